@@ -1,0 +1,2 @@
+XPPython3 plugin stand-in (mac_arm64)
+This file takes the place of the native plugin library in Quorvin's bundle.

@@ -1,0 +1,64 @@
+#include "CommandLine.h"
+
+#include "core/InstallerModel.h"
+
+using namespace Qt::StringLiterals;
+
+CommandLine CommandLine::parse(const QStringList& arguments) {
+    CommandLine result;
+    // Mode options are matched in any letter case, as the model matches them.
+    const QStringList modeOptions{u"--xppython3"_s, u"--tp-only"_s, u"--pi-only"_s};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString argument = arguments.at(i);
+        const QString lowered = argument.toLower();
+        if (lowered == u"--help"_s || lowered == u"-h"_s) {
+            result.action = Action::help;
+            return result;
+        }
+        if (lowered == u"--version"_s) {
+            result.action = Action::version;
+            return result;
+        }
+        if (modeOptions.contains(lowered))
+            continue;
+        // Single-dash options and their values belong to Qt (-platform, -style …).
+        if (argument.startsWith(u"--"_s)) {
+            result.action = Action::usageError;
+            result.error = u"unknown option %1"_s.arg(argument);
+            return result;
+        }
+    }
+    return result;
+}
+
+QString usageText(const QString& programName) {
+    return uR"(Usage: %1 [--xppython3 | --pi-only | --tp-only]
+       %1 --help | --version
+
+Installs the Vantelo add-on for X-Plane 12 and Touch Portal: XPPython3 and the
+Vantelo Python plugin into the X-Plane folder, the Vantelo Touch Portal plugin
+into the Touch Portal plugins folder.
+
+Without options the installer window opens with all three components ticked.
+  --xppython3   tick only XPPython3
+  --pi-only     tick only the Vantelo X-Plane plugin
+  --tp-only     tick only the Vantelo Touch Portal plugin
+  --help        show this text
+  --version     show the installer's version and the bundled component versions
+
+The installer log is ~/Library/Logs/Quorvin/installer.log.
+)"_s.arg(programName);
+}
+
+QString versionText(const QString& bundlePath) {
+    QString text = u"Quorvin " QUORVIN_VERSION "\n"_s;
+    const std::optional<BundleVersion> bundled =
+        readBundleVersionFile(bundlePath + u"/resources/version.json"_s);
+    if (!bundled)
+        return text + u"Bundled component versions unavailable: "
+                      u"resources/version.json is missing or unreadable\n"_s;
+    text += u"XPPython3: "_s + bundled->xplane_plugin + u'\n';
+    text += u"Vantelo X\u2011Plane plugin: "_s + bundled->pi_plugin + u'\n';
+    text += u"Vantelo Touch Portal plugin: "_s + bundled->touchportal_plugin + u'\n';
+    return text;
+}

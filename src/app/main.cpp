@@ -1,0 +1,64 @@
+#include "CommandLine.h"
+
+#include "core/InstallerModel.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QStringList rawArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const QStringList arguments = rawArguments(argc, argv);
+    const QString programName = QFileInfo(arguments.value(0, u"quorvin"_s)).fileName();
+    const CommandLine command = CommandLine::parse(arguments);
+
+    switch (command.action) {
+    case CommandLine::Action::help:
+        print(stdout, usageText(programName));
+        return 0;
+    case CommandLine::Action::usageError:
+        print(stderr, programName + u": "_s + command.error + u"\n\n"_s + usageText(programName));
+        return 2;
+    case CommandLine::Action::version: {
+        QCoreApplication app(argc, argv); // needed to find the program's own folder
+        print(stdout, versionText(QCoreApplication::applicationDirPath()));
+        return 0;
+    }
+    case CommandLine::Action::openWindow:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Quorvin"_s);
+    QApplication::setOrganizationName(u"Quorvin"_s);
+    QApplication::setApplicationVersion(QStringLiteral(QUORVIN_VERSION));
+
+    InstallerModel model(InstallerEnvironment::forProcess());
+    if (const auto resources = model.bundle().resourcesPath())
+        QApplication::setWindowIcon(QIcon(*resources + u"/AppIcon.png"_s));
+
+    MainWindow window(model);
+    window.show();
+    return QApplication::exec();
+}

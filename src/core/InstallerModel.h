@@ -1,0 +1,183 @@
+#pragma once
+
+#include "../platform/AppBundle.h"
+#include "Logger.h"
+#include "Step.h"
+#include "TaskQueues.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// The three component versions that this installer delivers.
+struct BundleVersion {
+    QString xplane_plugin;
+    QString pi_plugin;
+    QString touchportal_plugin;
+
+    bool operator==(const BundleVersion&) const = default;
+};
+
+// Reads a version record; none when the file is missing, unreadable, or not a
+// JSON object of strings. A missing key reads as "?".
+std::optional<BundleVersion> readBundleVersionFile(const QString& path);
+
+// What the model takes from the process it runs in. Tests build their own.
+struct InstallerEnvironment {
+    QStringList arguments; // all process arguments, the program path included
+    AppBundle bundle;
+    std::unique_ptr<TaskQueues> queues;
+
+    // The running program's arguments and bundle, with the event-loop queues.
+    static InstallerEnvironment forProcess();
+};
+
+// The one object behind the wizard: every piece of state a page shows or an
+// operation needs, and nearly every operation of the installer.
+//
+// Published fields are assigned on the main thread only; each assignment
+// emits changed() once the new value is stored, also when it equals the old
+// one. The install thread reads the two folders and the bundle versions,
+// which are therefore guarded by a mutex.
+class InstallerModel : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Field {
+        currentStep,
+        isBusy,
+        error,
+        overallProgress,
+        stageLabel,
+        log,
+        doInstallXPPython,
+        doInstallPI,
+        doInstallTP,
+        xplanePath,
+        touchPortalPlugins,
+        xplaneDetected,
+        tpDetected,
+        piPresent,
+        installedXPPythonVersion,
+        installedPI_Version,
+        installedTP_Version,
+    };
+    Q_ENUM(Field)
+
+    explicit InstallerModel(InstallerEnvironment environment, QObject* parent = nullptr);
+    // Waits for a running install step to finish: it holds on to this model.
+    ~InstallerModel() override;
+
+    Step currentStep() const { return m_currentStep; }
+    bool isBusy() const { return m_isBusy; }
+    const std::optional<QString>& error() const { return m_error; }
+    double overallProgress() const { return m_overallProgress; }
+    const QString& stageLabel() const { return m_stageLabel; }
+    const QStringList& log() const { return m_log; }
+    bool doInstallXPPython() const { return m_doInstallXPPython; }
+    bool doInstallPI() const { return m_doInstallPI; }
+    bool doInstallTP() const { return m_doInstallTP; }
+    Mode mode() const { return m_mode; }
+    std::optional<QString> xplanePath() const;
+    std::optional<QString> touchPortalPlugins() const;
+    bool xplaneDetected() const { return m_xplaneDetected; }
+    bool tpDetected() const { return m_tpDetected; }
+    bool piPresent() const { return m_piPresent; }
+    const std::optional<QString>& installedXPPythonVersion() const {
+        return m_installedXPPythonVersion;
+    }
+    const std::optional<QString>& installedPI_Version() const { return m_installedPI_Version; }
+    const std::optional<QString>& installedTP_Version() const { return m_installedTP_Version; }
+    std::optional<BundleVersion> bundleVersion() const;
+
+    // Main thread only. The review page's toggles and the footer's Install
+    // action write some of these directly.
+    void setCurrentStep(Step step);
+    void setIsBusy(bool busy);
+    void setError(std::optional<QString> message);
+    void setOverallProgress(double progress);
+    void setStageLabel(QString label);
+    void setLog(QStringList lines);
+    void setDoInstallXPPython(bool on);
+    void setDoInstallPI(bool on);
+    void setDoInstallTP(bool on);
+    void setXplanePath(std::optional<QString> path);
+    void setTouchPortalPlugins(std::optional<QString> path);
+    void setXplaneDetected(bool detected);
+    void setTpDetected(bool detected);
+    void setPiPresent(bool present);
+    void setInstalledXPPythonVersion(std::optional<QString> version);
+    void setInstalledPI_Version(std::optional<QString> version);
+    void setInstalledTP_Version(std::optional<QString> version);
+
+    // welcome, choosePaths, review, the selected install steps, done.
+    QList<Step> sidebarSteps() const;
+    // The selected install steps in their fixed order.
+    QList<Step> installSteps() const;
+    void next();
+    void back();
+
+    // The one logging call, from any thread: the line goes to installer.log at
+    // once and to the on-screen log through the main queue.
+    void logLine(const QString& line);
+
+    const AppBundle& bundle() const { return m_bundle; }
+    TaskQueues& queues() const { return *m_queues; }
+
+    // ---- Internal operations: the pages do not call these. ----
+
+    // Location of the bundled version.json; throws InstallerError 90 when
+    // the resources hold none.
+    QString bundleVersionFileURL() const;
+    void loadBundleVersion();
+    // Places a byte-for-byte copy of the bundled version.json in the folder.
+    void writeVersionJSON(const QString& folder);
+    // The text under key in folder/version.json, or none. Logs a warning when
+    // the file exists but cannot be read or parsed.
+    std::optional<QString> readVersionKey(const QString& key, const QString& folder);
+
+Q_SIGNALS:
+    void changed(InstallerModel::Field field);
+
+private:
+    void detectMode(const QStringList& arguments);
+    void applyModeDefaults();
+    void setBundleVersion(std::optional<BundleVersion> version);
+    void appendLogEntry(const QString& line);
+
+    template <typename T> void assign(T& member, T value, Field field);
+    void moveAlongSidebar(int offset);
+
+    Step m_currentStep = Step::welcome;
+    bool m_isBusy = false;
+    std::optional<QString> m_error;
+    double m_overallProgress = 0.0;
+    QString m_stageLabel;
+    QStringList m_log;
+    bool m_doInstallXPPython = true;
+    bool m_doInstallPI = true;
+    bool m_doInstallTP = true;
+    Mode m_mode = Mode::all;
+    bool m_xplaneDetected = false;
+    bool m_tpDetected = false;
+    bool m_piPresent = false;
+    std::optional<QString> m_installedXPPythonVersion;
+    std::optional<QString> m_installedPI_Version;
+    std::optional<QString> m_installedTP_Version;
+    LoggerService& m_logger = LoggerService::shared();
+    const QString m_xpBookmarkKey = QStringLiteral("xpRootBookmark");
+    const QString m_tpBookmarkKey = QStringLiteral("tpPluginsBookmark");
+
+    // Read by the install thread too.
+    mutable std::mutex m_sharedMutex;
+    std::optional<QString> m_xplanePath;
+    std::optional<QString> m_touchPortalPlugins;
+    std::optional<BundleVersion> m_bundleVersion;
+
+    AppBundle m_bundle;
+    std::unique_ptr<TaskQueues> m_queues;
+};

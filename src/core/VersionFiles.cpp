@@ -1,0 +1,136 @@
+#include "InstallerError.h"
+#include "InstallerModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString versionFileName = u"version.json"_s;
+
+// A version record is a JSON object whose every value is a string; anything
+// else counts as unreadable.
+std::optional<QJsonObject> stringObject(const QJsonDocument& document) {
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+    }
+    return object;
+}
+
+QString stringOrQuestionMark(const QJsonObject& object, const QString& key) {
+    const auto it = object.constFind(key);
+    return it == object.constEnd() ? u"?"_s : it.value().toString();
+}
+
+} // namespace
+
+QString InstallerModel::bundleVersionFileURL() const {
+    const std::optional<QString> resources = m_bundle.resourcesPath();
+    if (resources) {
+        const QString path = *resources + u'/' + versionFileName;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    throw InstallerError::installer(90, u"Bundle version.json missing"_s);
+}
+
+std::optional<BundleVersion> readBundleVersionFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<QJsonObject> object = stringObject(QJsonDocument::fromJson(file.readAll()));
+    if (!object)
+        return std::nullopt;
+    return BundleVersion{stringOrQuestionMark(*object, u"xplane_plugin"_s),
+                         stringOrQuestionMark(*object, u"pi_plugin"_s),
+                         stringOrQuestionMark(*object, u"touchportal_plugin"_s)};
+}
+
+void InstallerModel::loadBundleVersion() {
+    QString path;
+    try {
+        path = bundleVersionFileURL();
+    } catch (const InstallerError&) {
+        return; // silently: bundleVersion stays as it was
+    }
+    if (std::optional<BundleVersion> version = readBundleVersionFile(path))
+        setBundleVersion(std::move(version));
+}
+
+void InstallerModel::writeVersionJSON(const QString& folder) {
+    const QString target = folder + u'/' + versionFileName;
+    const QString source = bundleVersionFileURL(); // fails before the folder is touched
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw InstallerError(u"FileSystem"_s, static_cast<int>(in.error()),
+                             u"Could not read %1: %2"_s.arg(source, in.errorString()));
+    const QByteArray bytes = in.readAll();
+
+    // A folder or link of that name is removed first; a file is replaced in one
+    // rename, so a failure never leaves the component without its old record.
+    const QFileInfo existing(target);
+    if (existing.isSymLink()) {
+        if (!QFile::remove(target))
+            throw InstallerError::fromErrno(errno, u"Could not remove %1"_s.arg(target));
+    } else if (existing.isDir()) {
+        if (!QDir(target).removeRecursively())
+            throw InstallerError(u"FileSystem"_s, EIO,
+                                 u"Could not remove the folder %1"_s.arg(target));
+    }
+
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw InstallerError(u"FileSystem"_s, static_cast<int>(out.error()),
+                             u"Could not write %1: %2"_s.arg(target, out.errorString()));
+}
+
+std::optional<QString> InstallerModel::readVersionKey(const QString& key, const QString& folder) {
+    const QString path = folder + u'/' + versionFileName;
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+
+    QFile file(path);
+    QString failure;
+    QJsonDocument document;
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            failure = file.errorString();
+        } else {
+            QJsonParseError parseError;
+            document = QJsonDocument::fromJson(bytes, &parseError);
+            if (parseError.error != QJsonParseError::NoError)
+                failure = u"The data isn't valid JSON (%1 at offset %2)."_s.arg(
+                    parseError.errorString(), QString::number(parseError.offset));
+        }
+    }
+    if (!failure.isNull()) {
+        logLine(
+            u"\u26A0\uFE0F Failed reading %1 at %2: %3"_s.arg(versionFileName, folder, failure));
+        return std::nullopt;
+    }
+
+    const std::optional<QJsonObject> object = stringObject(document);
+    if (!object)
+        return std::nullopt;
+    const auto it = object->constFind(key);
+    if (it == object->constEnd())
+        return std::nullopt;
+    return it.value().toString();
+}

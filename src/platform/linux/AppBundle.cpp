@@ -1,0 +1,25 @@
+#include "../AppBundle.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+std::optional<QString> AppBundle::resourcesPath() const {
+    const QString path = bundlePath + u"/resources"_s;
+    if (!QFileInfo(path).isDir())
+        return std::nullopt;
+    return path;
+}
+
+AppBundle AppBundle::current() {
+    AppBundle bundle;
+    // applicationDirPath() follows /proc/self/exe, so links to the program are resolved.
+    bundle.bundlePath = QCoreApplication::applicationDirPath();
+    // A link named "XPPython3 Installer" to the program selects that mode, so the
+    // name is the one the program was started under, not the resolved one.
+    const QStringList arguments = QCoreApplication::arguments();
+    bundle.name = arguments.isEmpty() ? QCoreApplication::applicationName()
+                                      : QFileInfo(arguments.first()).fileName();
+    return bundle;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/InstallerModel.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A home folder of the test's own: HOME and XDG_CONFIG_HOME point into a fresh
+// temporary folder for the object's lifetime, so nothing touches a real home.
+class TestHome {
+public:
+    TestHome();
+    ~TestHome();
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString logFile() const;
+    // The lines of installer.log; empty when the file is missing.
+    QStringList logFileLines() const;
+    // installer.log's entries without their "[timestamp] " prefix.
+    QStringList logMessages() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
+};
+
+// An application bundle in a temporary folder, with a resources/ folder that
+// tests fill as they need.
+class BundleFixture {
+public:
+    BundleFixture();
+
+    QString bundlePath() const { return m_dir.path(); }
+    QString resourcesPath() const { return m_dir.path() + QStringLiteral("/resources"); }
+    AppBundle bundle(const QString& name = QStringLiteral("quorvin")) const;
+
+    // Writes a file below resources/, creating its folders.
+    void writeResource(const QString& relativePath, const QByteArray& content) const;
+    void writeVersionJson(const QByteArray& content = defaultVersionJson()) const;
+    static QByteArray defaultVersionJson();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A model on ThreadTaskQueues, whose main queue the test runs task by task.
+struct ModelUnderTest {
+    ThreadTaskQueues* queues = nullptr; // owned by the model
+    std::unique_ptr<InstallerModel> model;
+
+    InstallerModel* operator->() const { return model.get(); }
+    InstallerModel& operator*() const { return *model; }
+};
+
+ModelUnderTest makeModel(const AppBundle& bundle,
+                         const QStringList& arguments = {QStringLiteral("/opt/quorvin/quorvin")});
+
+void writeFile(const QString& path, const QByteArray& content);
+QByteArray readFile(const QString& path);
+
+// Runs the test class with the process's home redirected before anything
+// (QCoreApplication included) can look at it.
+#define QUORVIN_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv) {                                                              \
+        TestHome home;                                                                             \
+        QCoreApplication app(argc, argv);                                                          \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

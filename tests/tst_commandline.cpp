@@ -1,0 +1,95 @@
+#include "TestSupport.h"
+
+#include "app/CommandLine.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+// Runs the built program from its bundle folder.
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+static ProgramRun runProgram(const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s);
+    process.setArguments(arguments);
+    process.start();
+    ProgramRun run;
+    if (!process.waitForFinished(30000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<CommandLine::Action>("action");
+
+        using A = CommandLine::Action;
+        QTest::newRow("nothing") << QStringList{} << A::openWindow;
+        QTest::newRow("mode option") << QStringList{u"--tp-only"_s} << A::openWindow;
+        QTest::newRow("mode option in capitals") << QStringList{u"--XPPYTHON3"_s} << A::openWindow;
+        QTest::newRow("Qt's own option")
+            << QStringList{u"-platform"_s, u"offscreen"_s} << A::openWindow;
+        QTest::newRow("help") << QStringList{u"--help"_s} << A::help;
+        QTest::newRow("short help") << QStringList{u"-h"_s} << A::help;
+        QTest::newRow("version after a mode")
+            << QStringList{u"--pi-only"_s, u"--version"_s} << A::version;
+        QTest::newRow("unknown") << QStringList{u"--frobnicate"_s} << A::usageError;
+        QTest::newRow("mode with a value") << QStringList{u"--tp-only=1"_s} << A::usageError;
+    }
+
+    void parse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Action, action);
+        const CommandLine command = CommandLine::parse(QStringList{u"quorvin"_s} + arguments);
+        QCOMPARE(command.action, action);
+        QCOMPARE(command.error.isEmpty(), action != CommandLine::Action::usageError);
+    }
+
+    void programLaysOutItsBundle() {
+        const QString resources = qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/resources/"_s;
+        for (const QString& item :
+             {u"version.json"_s, u"xppython3/XPPython3"_s, u"PI_C172TouchPortal.py"_s,
+              u"aircraft_capabilities.json"_s, u"tp-plugin/entry.tp"_s, u"tp-plugin/launcher.py"_s,
+              u"tp-plugin/tp-xplane-cessna-plugin-macos"_s, u"colors.json"_s, u"AppIcon.png"_s})
+            QVERIFY2(QFileInfo::exists(resources + item), qPrintable(item));
+        QVERIFY(QFileInfo(resources + u"tp-plugin/tp-xplane-cessna-plugin-macos"_s).isExecutable());
+    }
+
+    void versionNamesTheBundledComponents() {
+        const ProgramRun run = runProgram({u"--version"_s});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith(u"Quorvin "_s), qPrintable(run.out));
+        QVERIFY(run.out.contains(u"XPPython3: "_s));
+        QVERIFY(run.out.contains(u"Vantelo Touch Portal plugin: "_s));
+        QVERIFY(!run.out.contains(u"unavailable"_s));
+    }
+
+    void helpAndUsageErrors() {
+        const ProgramRun help = runProgram({u"--help"_s});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.startsWith(u"Usage: quorvin"_s));
+
+        const ProgramRun wrong = runProgram({u"--frobnicate"_s});
+        QCOMPARE(wrong.exitCode, 2);
+        QVERIFY(wrong.err.contains(u"unknown option --frobnicate"_s));
+        QVERIFY(wrong.out.isEmpty());
+    }
+};
+
+QUORVIN_TEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

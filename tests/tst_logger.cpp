@@ -1,0 +1,162 @@
+#include "TestSupport.h"
+
+#include "core/Logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+class TestLogger : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_home = std::make_unique<TestHome>(); }
+    void cleanup() { m_home.reset(); }
+
+    void entryHasUtcTimestampAndMessageUnchanged_data() {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << u"Detecting X\u2011Plane & Touch Portal"_s;
+        QTest::newRow("bullet") << u"\u2022 Set executable on launcher.py"_s;
+        QTest::newRow("symbols") << u"\u2705 done \u26A0\uFE0F warn \u274C fail"_s;
+        QTest::newRow("empty") << QString();
+        QTest::newRow("percent signs and braces") << u"100% {name} %1"_s;
+    }
+
+    void entryHasUtcTimestampAndMessageUnchanged() {
+        QFETCH(QString, message);
+        const LoggerService& logger = LoggerService::shared();
+        logger.reset();
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        logger.append(message);
+        const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
+
+        const QByteArray bytes = readFile(m_home->logFile());
+        static const QRegularExpression entry(
+            u"^\\[(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ)\\] (.*)\\n$"_s,
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = entry.match(QString::fromUtf8(bytes));
+        QVERIFY2(match.hasMatch(), bytes.constData());
+        QCOMPARE(match.captured(2), message);
+        QDateTime stamp = QDateTime::fromString(match.captured(1), Qt::ISODate);
+        QCOMPARE(stamp.timeSpec(), Qt::UTC);
+        QVERIFY(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after);
+    }
+
+    void resetEmptiesTheFileAndAppendAddsOneLine() {
+        const LoggerService& logger = LoggerService::shared();
+        writeFile(m_home->logFile(), "[2020-01-01T00:00:00Z] an earlier launch\n");
+        logger.reset();
+        QVERIFY(QFileInfo::exists(m_home->logFile()));
+        QCOMPARE(readFile(m_home->logFile()), QByteArray());
+
+        logger.append(u"first"_s);
+        logger.append(u"second"_s);
+        QCOMPARE(m_home->logMessages(), (QStringList{u"first"_s, u"second"_s}));
+    }
+
+    void resetCreatesTheFolder() {
+        QVERIFY(!QFileInfo::exists(LoggerService::logFolderPath()));
+        LoggerService::shared().reset();
+        QVERIFY(QFileInfo(LoggerService::logFilePath()).isFile());
+        QCOMPARE(LoggerService::logFilePath(),
+                 m_home->path() + u"/Library/Logs/Quorvin/installer.log"_s);
+    }
+
+    void appendRecreatesADeletedFolder() {
+        const LoggerService& logger = LoggerService::shared();
+        logger.reset();
+        logger.append(u"before"_s);
+        QVERIFY(QDir(m_home->path() + u"/Library"_s).removeRecursively());
+
+        logger.append(u"after"_s);
+        QCOMPARE(m_home->logMessages(), QStringList{u"after"_s});
+    }
+
+    void messageWithLineFeedsIsWrittenUnchanged() {
+        LoggerService::shared().reset();
+        LoggerService::shared().append(u"one\ntwo"_s);
+        const QStringList lines = m_home->logFileLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).endsWith(u"] one"_s));
+        QCOMPARE(lines.at(1), u"two"_s);
+    }
+
+    void appendSurvivesAnUnwritableLogFolder() {
+        // A file where the Logs folder should be: nothing can be created below it.
+        writeFile(m_home->path() + u"/Library/Logs"_s, "not a folder");
+        LoggerService::shared().reset();
+        LoggerService::shared().append(u"still fine"_s);
+        QVERIFY(!QFileInfo::exists(m_home->logFile()));
+    }
+
+    void modelLogLineReachesFileAtOnceAndScreenThroughMainQueue() {
+        BundleFixture bundle;
+        ModelUnderTest m = makeModel(bundle.bundle());
+        std::thread worker([&] { m->logLine(u"\u2022 from the install thread"_s); });
+        worker.join();
+        // Already in the file, not yet on screen.
+        QCOMPARE(m_home->logMessages(), QStringList{u"\u2022 from the install thread"_s});
+        QVERIFY(m->log().isEmpty());
+        QCOMPARE(m.queues->runPendingMainTasks(), 1);
+        QCOMPARE(m->log(), QStringList{u"\u2022 from the install thread"_s});
+    }
+
+    void twoLaunchesKeepOnlyTheSecondLaunchsLines() {
+        BundleFixture bundle;
+        {
+            ModelUnderTest first = makeModel(bundle.bundle());
+            first->logLine(u"first launch"_s);
+        }
+        ModelUnderTest second = makeModel(bundle.bundle());
+        second->logLine(u"second launch"_s);
+        QCOMPARE(m_home->logMessages(), QStringList{u"second launch"_s});
+    }
+
+    void linesFromTwoThreadsNeverInterleave() {
+        BundleFixture bundle;
+        ModelUnderTest m = makeModel(bundle.bundle());
+        constexpr int perThread = 400;
+        // Long lines make a torn write show up as a broken entry.
+        const QString padding(300, u'x');
+        const auto logMany = [&](const QString& who) {
+            for (int i = 0; i < perThread; ++i)
+                m->logLine(who + u' ' + QString::number(i) + u' ' + padding);
+        };
+        std::thread background([&] { logMany(u"install"_s); });
+        logMany(u"main"_s);
+        background.join();
+
+        const QStringList messages = m_home->logMessages();
+        QCOMPARE(messages.size(), 2 * perThread);
+        int nextMain = 0;
+        int nextInstall = 0;
+        for (const QString& message : messages) {
+            const QStringList parts = message.split(u' ');
+            QCOMPARE(parts.size(), 3);
+            QCOMPARE(parts.at(2), padding);
+            int& expected = parts.at(0) == u"main"_s ? nextMain : nextInstall;
+            QCOMPARE(parts.at(1).toInt(), expected++);
+        }
+
+        // On screen, each thread's lines keep their order.
+        m.queues->runPendingMainTasks();
+        QCOMPARE(m->log().size(), 2 * perThread);
+        nextMain = nextInstall = 0;
+        for (const QString& line : m->log()) {
+            const QStringList parts = line.split(u' ');
+            int& expected = parts.at(0) == u"main"_s ? nextMain : nextInstall;
+            QCOMPARE(parts.at(1).toInt(), expected++);
+        }
+    }
+
+private:
+    std::unique_ptr<TestHome> m_home;
+};
+
+QUORVIN_TEST_MAIN(TestLogger)
+#include "tst_logger.moc"
