@@ -121,6 +121,13 @@ public:
     void next();
     void back();
 
+    // What the pages start. The locations page's "Rescan" and "Browse…"
+    // buttons, and the progress page.
+    void detect();
+    void pickXPlane();
+    void pickTP();
+    void runInstallFlow();
+
     // The one logging call, from any thread: the line goes to installer.log at
     // once and to the on-screen log through the main queue.
     void logLine(const QString& line);
@@ -140,6 +147,16 @@ public:
     // the file exists but cannot be read or parsed.
     std::optional<QString> readVersionKey(const QString& key, const QString& folder);
 
+    // ---- Install flow and the three installers ----
+
+    // Starts the step at index of steps; after the last, refreshes and moves to done.
+    void run(const QList<Step>& steps, qsizetype index);
+    // Runs the installer of a step on the calling (install) thread; throws on failure.
+    void performInstallStep(Step step);
+    void installXPPython3();
+    void installXPlanePI();
+    void installTPPlugin();
+
 Q_SIGNALS:
     void changed(InstallerModel::Field field);
 
@@ -148,6 +165,10 @@ private:
     void applyModeDefaults();
     void setBundleVersion(std::optional<BundleVersion> version);
     void appendLogEntry(const QString& line);
+
+    // Installs the quarantine helper beside the plugins, runs it on target
+    // (once more after a failure while marks remain) and removes it again.
+    void runHelperOn(const QString& target, const QString& helperFolder);
 
     template <typename T> void assign(T& member, T value, Field field);
     void moveAlongSidebar(int offset);
