@@ -1,7 +1,8 @@
 #include "CommandLine.h"
 
 #include "core/InstallerModel.h"
-#include "ui/MainWindow.h"
+#include "ui/QuorvinApp.h"
+#include "ui/WizardView.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -54,11 +55,13 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(u"Quorvin"_s);
     QApplication::setApplicationVersion(QStringLiteral(QUORVIN_VERSION));
 
-    InstallerModel model(InstallerEnvironment::forProcess());
-    if (const auto resources = model.bundle().resourcesPath())
+    // One look on every desktop: the theme paints on Fusion's plain controls.
+    QApplication::setStyle(u"Fusion"_s);
+    if (const auto resources = AppBundle::current().resourcesPath())
         QApplication::setWindowIcon(QIcon(*resources + u"/AppIcon.png"_s));
+    QApplication::setDesktopFileName(u"quorvin"_s);
 
-    MainWindow window(model);
-    window.show();
+    QuorvinApp quorvin;
+    quorvin.makeWindow()->show();
     return QApplication::exec();
 }
