@@ -473,18 +473,18 @@ void copyReplacing(const QString& from, const QString& to, SwapMethod method) {
     if (!isUsableName(destination.name))
         throw InstallerError::fromErrno(EINVAL, whatFailed);
 
-    struct stat sourceStat;
-    if (::lstat(source.constData(), &sourceStat) != 0)
-        throw InstallerError::fromErrno(errno, whatFailed);
     FileDescriptor parent(::open(destination.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent.valid())
+        throw InstallerError::fromErrno(errno, whatFailed);
+    const std::string stem = stagingStem(destination.name);
+    cleanUpInterruptedCopies(parent.get(), destination.name, stem);
+
+    struct stat sourceStat;
+    if (::lstat(source.constData(), &sourceStat) != 0)
         throw InstallerError::fromErrno(errno, whatFailed);
     if (S_ISDIR(sourceStat.st_mode) && destinationInsideSource(source, destination))
         throw InstallerError(u"POSIX"_s, EINVAL,
                              whatFailed + u": the destination lies inside the source"_s);
-
-    const std::string stem = stagingStem(destination.name);
-    cleanUpInterruptedCopies(parent.get(), destination.name, stem);
 
     // Build the copy under a fresh hidden name.
     std::string staging;
