@@ -128,6 +128,24 @@ private Q_SLOTS:
                               u"/dev/null"_s, QString()}));
     }
 
+    // The install thread runs the tool and blocks until it ends; the log line
+    // reaches the on-screen log through the main queue.
+    void codeSignRunsOnTheInstallThread() {
+        const QString tool = path(u"codesign"_s);
+        writeScript(tool, "sleep 0.2; exit 5");
+        const QString file = path(u"XPPython3.xpl"_s);
+        writeFile(file, "xpl");
+        ModelUnderTest m = makeModelSigningWith(m_bundle->bundle(), SigningTool{tool, {}});
+
+        m.queues->postBackground([&] { m->codeSignIfNeeded(file); });
+        m.queues->waitForBackground();
+        m.queues->runPendingMainTasks();
+
+        const QStringList expected{u"• Code-signed XPPython3.xpl (status 5)"_s};
+        QCOMPARE(m->log(), expected);
+        QCOMPARE(m_home->logMessages(), expected);
+    }
+
     void codeSignReportsToolThatCannotStart_data() {
         QTest::addColumn<QString>("tool");
         QTest::newRow("missing") << u"missing-codesign"_s;
