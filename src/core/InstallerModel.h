@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../platform/AppBundle.h"
+#include "../platform/SigningTool.h"
 #include "Logger.h"
 #include "Step.h"
 #include "TaskQueues.h"
@@ -31,6 +32,8 @@ struct InstallerEnvironment {
     QStringList arguments; // all process arguments, the program path included
     AppBundle bundle;
     std::unique_ptr<TaskQueues> queues;
+    // Run on every installed executable; none where the system needs no signature.
+    std::optional<SigningTool> signingTool = platformSigningTool();
 
     // The running program's arguments and bundle, with the event-loop queues.
     static InstallerEnvironment forProcess();
@@ -147,6 +150,47 @@ public:
     // the file exists but cannot be read or parsed.
     std::optional<QString> readVersionKey(const QString& key, const QString& folder);
 
+    // ---- Files and executables (install thread; copyOverwrite() is in FileOps.h) ----
+
+    // Sets the mode of the file to exactly 0755; never acts through a link.
+    void makeExecutable(const QString& path);
+    // Runs the signing tool on the file, waits for it and logs its status.
+    void codeSignIfNeeded(const QString& path);
+    // Everything below root (root itself excluded, hidden items and the inside
+    // of hidden folders left out) whose name is one of names, in walk order.
+    QStringList findExecutables(const QString& root, const QStringList& names);
+
+    // ---- Quarantine mark (install thread; never throw) ----
+
+    // Whether the item (a link's target, for a link) carries the mark.
+    bool hasQuarantine(const QString& path);
+    bool hasQuarantineNative(const QString& path);
+    // Removes the mark; true when the item carries none afterwards.
+    bool tryRemoveQuarantine(const QString& path);
+    void removeQuarantineNative(const QString& path);
+    // Removes the mark from root and everything below it except links. Logs nothing.
+    void dropQuarantineRecursively(const QString& root);
+    // Whether root or one of the first maxScan items below it (at least one) is marked.
+    bool hasAnyQuarantine(const QString& root, int maxScan);
+    // Logs how many items under root are marked and lists the first sample of them.
+    void summarizeQuarantine(const QString& root, const QString& label, int sample);
+    // Removes the mark, making items owner-writable where that is what it
+    // takes, then logs what resists (at most maxLog failures) and a recount.
+    void forceClearQuarantine(const QString& root, int maxLog);
+
+    // ---- Quarantine helper (install thread; never throw) ----
+
+    // The helper in the bundled XPPython3 folder, or none.
+    std::optional<QString> locateDropHelperInBundle();
+    // Copies the helper into folder, which must exist, and makes it runnable.
+    std::optional<QString> installDropHelper(const QString& folder);
+    // Mode 0755 on every entry of the bundle's Contents/MacOS.
+    void makeBundleExecutablesRunnable(const QString& app);
+    // Runs the helper on target and waits for it; its exit status, or 255
+    // when it cannot be started.
+    int runDropHelper(const QString& app, const QString& target);
+    void removeDropHelper(const QString& path);
+
     // ---- Install flow and the three installers ----
 
     // Starts the step at index of steps; after the last, refreshes and moves to done.
@@ -201,4 +245,5 @@ private:
 
     AppBundle m_bundle;
     std::unique_ptr<TaskQueues> m_queues;
+    const std::optional<SigningTool> m_signingTool;
 };

@@ -1,0 +1,53 @@
+#include "ChildProcess.h"
+#include "FileOps.h"
+#include "InstallerError.h"
+#include "InstallerModel.h"
+#include "TreeWalk.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+void InstallerModel::makeExecutable(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    // The mode is set on the item itself: a link is refused, not followed.
+    int error = EINVAL;
+    if (!native.isEmpty() && !native.contains('\0'))
+        error =
+            ::fchmodat(AT_FDCWD, native.constData(), 0755, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    if (error != 0) {
+        logLine(u"\u274C chmod 755 failed for %1: %2"_s.arg(path, systemErrorText(error)));
+        return;
+    }
+    logLine(u"\u2022 Set executable on %1"_s.arg(itemName(path)));
+}
+
+void InstallerModel::codeSignIfNeeded(const QString& path) {
+    int status = 0;
+    if (m_signingTool) {
+        const ChildOutcome outcome =
+            runChildToEnd(m_signingTool->program, m_signingTool->arguments + QStringList{path});
+        if (!outcome.started) {
+            logLine(u"\u274C Failed to code-sign %1: %2"_s.arg(path, outcome.startError));
+            return;
+        }
+        status = outcome.status;
+    }
+    logLine(u"\u2022 Code-signed %1 (status %2)"_s.arg(itemName(path), QString::number(status)));
+}
+
+QStringList InstallerModel::findExecutables(const QString& root, const QStringList& names) {
+    QStringList found;
+    walkTree(QFile::encodeName(root), true, [&](const TreeItem& item) {
+        const qsizetype slash = item.path.lastIndexOf('/');
+        const QString name = QFile::decodeName(item.path.mid(slash + 1));
+        if (names.contains(name))
+            found.append(QFile::decodeName(item.path));
+        return true;
+    });
+    return found;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// Replaces whatever is at `to` (a file, a link, or a folder with everything
+// in it) with a copy of `from`, the way a file manager copies: a folder with
+// its whole content, links as links (never followed), modes, times and
+// extended attributes kept, so a quarantine mark on the source travels.
+// Unless `from` is a folder, `to`'s missing parent folders are created first;
+// a folder's parent must already exist.
+//
+// The copy is built under a hidden name beside `to`, made durable, and only
+// then swapped in; the old item is removed afterwards. On failure `to` is
+// left exactly as it was, nothing of the partial copy remains, and an
+// InstallerError naming the paths and the system's reason is thrown.
+void copyOverwrite(const QString& from, const QString& to);
+
+// How a finished copy takes the destination's place.
+enum class SwapMethod {
+    exchange,    // one atomic exchange of the two names, where the file system has it
+    renameAside, // old item to a hidden name, copy to its place; always available
+};
+
+// copyOverwrite() without creating parent folders: `to`'s folder must exist.
+// `exchange` falls back to `renameAside` on file systems without it.
+void copyReplacing(const QString& from, const QString& to,
+                   SwapMethod method = SwapMethod::exchange);
+
+// Removes the item at path: a folder with everything in it, a link itself
+// (never its target). Throws InstallerError when anything of it remains.
+void removeItem(const QString& path);
+
+// The last component of a path ("c" for "/a/b/c" and "/a/b/c/").
+QString itemName(const QString& path);

@@ -1,0 +1,167 @@
+#include "../platform/Quarantine.h"
+#include "FileOps.h"
+#include "InstallerModel.h"
+#include "TreeWalk.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The path in the file system's byte form, or none when it has none (a NUL
+// inside would cut the path short in the system call).
+std::optional<QByteArray> fileSystemRepresentation(const QString& path) {
+    QByteArray bytes = QFile::encodeName(path);
+    if (bytes.isEmpty() || bytes.contains('\0'))
+        return std::nullopt;
+    return bytes;
+}
+
+bool isMarked(const QByteArray& path) {
+    return QuarantineAttribute::probe(path.constData()) >= 0;
+}
+
+// True when the item carries no mark afterwards; errno tells why otherwise.
+bool removeMark(const QByteArray& path) {
+    return QuarantineAttribute::remove(path.constData()) == 0 ||
+           errno == QuarantineAttribute::missingError;
+}
+
+// Adds the owner-write bit so that the owner may change the item's
+// attributes. Never through a link; every failure is ignored.
+void chmodWritable(const QByteArray& path) {
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return;
+    ::fchmodat(AT_FDCWD, path.constData(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+bool InstallerModel::hasQuarantine(const QString& path) {
+    const std::optional<QByteArray> native = fileSystemRepresentation(path);
+    return native && isMarked(*native);
+}
+
+bool InstallerModel::hasQuarantineNative(const QString& path) {
+    return hasQuarantine(path);
+}
+
+bool InstallerModel::tryRemoveQuarantine(const QString& path) {
+    const std::optional<QByteArray> native = fileSystemRepresentation(path);
+    return native && removeMark(*native);
+}
+
+void InstallerModel::removeQuarantineNative(const QString& path) {
+    if (const std::optional<QByteArray> native = fileSystemRepresentation(path))
+        QuarantineAttribute::remove(native->constData());
+}
+
+void InstallerModel::dropQuarantineRecursively(const QString& root) {
+    const std::optional<QByteArray> native = fileSystemRepresentation(root);
+    if (!native)
+        return;
+    QuarantineAttribute::remove(native->constData());
+    // A link's target may lie anywhere, so links are left alone.
+    walkTree(*native, false, [](const TreeItem& item) {
+        if (!item.isSymlink)
+            QuarantineAttribute::remove(item.path.constData());
+        return true;
+    });
+}
+
+bool InstallerModel::hasAnyQuarantine(const QString& root, int maxScan) {
+    const std::optional<QByteArray> native = fileSystemRepresentation(root);
+    if (!native)
+        return false;
+    if (isMarked(*native))
+        return true;
+    const int limit = std::max(maxScan, 1);
+    int scanned = 0;
+    bool found = false;
+    walkTree(*native, false, [&](const TreeItem& item) {
+        if (isMarked(item.path)) {
+            found = true;
+            return false;
+        }
+        return ++scanned < limit;
+    });
+    return found;
+}
+
+void InstallerModel::summarizeQuarantine(const QString& root, const QString& label, int sample) {
+    QStringList marked;
+    if (const std::optional<QByteArray> native = fileSystemRepresentation(root)) {
+        if (isMarked(*native))
+            marked.append(root);
+        walkTree(*native, false, [&](const TreeItem& item) {
+            if (isMarked(item.path))
+                marked.append(QFile::decodeName(item.path));
+            return true;
+        });
+    }
+    const qsizetype count = marked.size();
+    const qsizetype shown = std::clamp<qsizetype>(sample, 0, count);
+    logLine(
+        u"\u2022 Quarantine remaining under %1: %2 item(s)"_s.arg(label, QString::number(count)));
+    for (qsizetype i = 0; i < shown; ++i)
+        logLine(u"  \u2013 %1"_s.arg(marked.at(i)));
+    if (shown < count)
+        logLine(u"  \u2026 %1 more not shown"_s.arg(QString::number(count - shown)));
+}
+
+void InstallerModel::forceClearQuarantine(const QString& root, int maxLog) {
+    const std::optional<QByteArray> native = fileSystemRepresentation(root);
+    int logged = 0;
+
+    // Removes the mark, making the item owner-writable for a second try;
+    // logs a failure while fewer than maxLog have been logged.
+    const auto clear = [&](const QByteArray& path) {
+        if (removeMark(path))
+            return;
+        chmodWritable(path);
+        if (removeMark(path))
+            return;
+        const int error = errno;
+        if (logged < maxLog) {
+            logLine(u"\u26A0\uFE0F cannot clear quarantine: %1 (errno %2)"_s.arg(
+                QFile::decodeName(path), QString::number(error)));
+            ++logged;
+        }
+    };
+
+    if (native) {
+        if (isMarked(*native))
+            clear(*native);
+        walkTree(*native, false, [&](const TreeItem& item) {
+            if (!item.isSymlink && isMarked(item.path))
+                clear(item.path);
+            return true;
+        });
+    }
+
+    // The recount tests links through their targets, so a link to a marked
+    // item outside the tree shows up here although nothing above touched it.
+    int remaining = 0;
+    if (native) {
+        walkTree(*native, false, [&](const TreeItem& item) {
+            if (isMarked(item.path)) {
+                if (++remaining <= 3)
+                    logLine(u"  still quarantined: %1"_s.arg(QFile::decodeName(item.path)));
+            }
+            return true;
+        });
+    }
+    const QString name = itemName(root);
+    if (remaining > 0)
+        logLine(u"\u26A0\uFE0F %1 item(s) still quarantined under %2"_s.arg(
+            QString::number(remaining), name));
+    else
+        logLine(u"\u2705 Quarantine cleared under %1"_s.arg(name));
+}

@@ -1,0 +1,305 @@
+#include "FileFixtures.h"
+#include "TestSupport.h"
+
+#include "core/FileOps.h"
+#include "core/InstallerError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(SwapMethod)
+
+namespace {
+
+void makeLink(const QString& target, const QString& link) {
+    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+            0);
+}
+
+// What the copy starts from and what it replaces, as a kind of item.
+enum class Kind { none, file, folder, linkToFolder };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestCopyOverwrite : public QObject {
+    Q_OBJECT
+
+private:
+    QString m_root;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString path(const QString& relative) const { return m_root + u'/' + relative; }
+
+    // A small tree with every kind of item the copy must keep as it is.
+    void buildRichSource(const QString& source) {
+        writeFileWithMode(source + u"/plain.txt"_s, "plain", 0644);
+        writeFileWithMode(source + u"/tool"_s, "#!/bin/sh\n", 0755);
+        writeFileWithMode(source + u"/setuid"_s, "s", 04755);
+        writeFileWithMode(source + u"/private"_s, "p", 0600);
+        writeFileWithMode(source + u"/empty"_s, QByteArray(), 0444);
+        writeFileWithMode(source + u"/big.bin"_s, QByteArray(3 * 1024 * 1024 + 17, 'x'), 0644);
+        writeFileWithMode(source + u"/mac_x64/XPPython3.xpl"_s, "xpl", 0755);
+        writeFileWithMode(source + u"/locked/inside.txt"_s, "in", 0644);
+        QVERIFY(::chmod(QFile::encodeName(source + u"/locked"_s).constData(), 0555) == 0);
+        writeFile(source + u"/.hidden/deep/file"_s, "hidden");
+        makeLink(u"plain.txt"_s, source + u"/relative-link"_s);
+        makeLink(source + u"/mac_x64"_s, source + u"/absolute-folder-link"_s);
+        makeLink(u"does-not-exist"_s, source + u"/dangling"_s);
+        QVERIFY(setQuarantineMark(source));
+        QVERIFY(setQuarantineMark(source + u"/mac_x64"_s));
+        QVERIFY(setQuarantineMark(source + u"/mac_x64/XPPython3.xpl"_s));
+        QVERIFY(setUserAttribute(source + u"/plain.txt"_s, "user.note", "kept"));
+    }
+
+    void buildItem(Kind kind, const QString& at, const QByteArray& tag) {
+        switch (kind) {
+        case Kind::none:
+            break;
+        case Kind::file:
+            writeFileWithMode(at, "file " + tag, 0640);
+            break;
+        case Kind::folder:
+            writeFile(at + u"/only-in-"_s + QString::fromLatin1(tag), tag);
+            writeFile(at + u"/shared/file"_s, "from " + tag);
+            QVERIFY(setQuarantineMark(at));
+            break;
+        case Kind::linkToFolder:
+            writeFile(path(u"link-target/keep"_s), "keep");
+            makeLink(path(u"link-target"_s), at);
+            break;
+        }
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_root = m_dir->path();
+    }
+    void cleanup() {
+        // Read-only folders inside are opened up so the temporary folder can go.
+        QProcess::execute(u"chmod"_s, {u"-R"_s, u"u+rwx"_s, m_root});
+        m_dir.reset();
+    }
+
+    void copiesEveryKindOfItemFaithfully() {
+        const QString source = path(u"source"_s);
+        buildRichSource(source);
+        const QString destination = path(u"plugins/XPPython3"_s);
+        QDir().mkpath(path(u"plugins"_s));
+
+        copyOverwrite(source, destination);
+
+        QCOMPARE(treeSnapshot(destination), treeSnapshot(source));
+        QVERIFY(QFileInfo(destination + u"/absolute-folder-link"_s).isSymLink());
+        QCOMPARE(folderEntries(path(u"plugins"_s)), QStringList{u"XPPython3"_s});
+    }
+
+    void replacesDestinationAsAWhole_data() {
+        QTest::addColumn<Kind>("source");
+        QTest::addColumn<Kind>("old");
+        QTest::addColumn<SwapMethod>("method");
+        const std::pair<Kind, const char*> sources[] = {{Kind::file, "file"},
+                                                        {Kind::folder, "folder"}};
+        const std::pair<Kind, const char*> olds[] = {{Kind::none, "nothing"},
+                                                     {Kind::file, "file"},
+                                                     {Kind::folder, "folder"},
+                                                     {Kind::linkToFolder, "link to folder"}};
+        const std::pair<SwapMethod, const char*> methods[] = {
+            {SwapMethod::exchange, "exchange"}, {SwapMethod::renameAside, "rename aside"}};
+        for (const auto& [method, methodName] : methods) {
+            for (const auto& [source, sourceName] : sources) {
+                for (const auto& [old, oldName] : olds) {
+                    QTest::addRow("%s over %s, %s", sourceName, oldName, methodName)
+                        << source << old << method;
+                }
+            }
+        }
+    }
+
+    void replacesDestinationAsAWhole() {
+        QFETCH(Kind, source);
+        QFETCH(Kind, old);
+        QFETCH(SwapMethod, method);
+        const QString from = path(u"source"_s);
+        const QString to = path(u"parent/destination"_s);
+        QDir().mkpath(path(u"parent"_s));
+        buildItem(source, from, "new");
+        buildItem(old, to, "old");
+        const QStringList linkTarget = treeSnapshot(path(u"link-target"_s));
+
+        copyReplacing(from, to, method);
+
+        QCOMPARE(treeSnapshot(to), treeSnapshot(from));
+        QCOMPARE(folderEntries(path(u"parent"_s)), QStringList{u"destination"_s});
+        QCOMPARE(treeSnapshot(path(u"link-target"_s)), linkTarget);
+    }
+
+    void createsParentFoldersOnlyForNonFolders() {
+        writeFile(path(u"script.py"_s), "print()");
+        const QString fileTarget = path(u"x/Resources/plugins/PythonPlugins/script.py"_s);
+        copyOverwrite(path(u"script.py"_s), fileTarget);
+        QCOMPARE(readFile(fileTarget), QByteArray("print()"));
+
+        writeFile(path(u"folder/a"_s), "a");
+        const QString folderTarget = path(u"y/plugins/folder"_s);
+        try {
+            copyOverwrite(path(u"folder"_s), folderTarget);
+            QFAIL("copying a folder into a missing parent succeeded");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.message(), u"Could not copy %1 to %2: No such file or directory"_s.arg(
+                                          path(u"folder"_s), folderTarget));
+        }
+        QVERIFY(!QFileInfo::exists(path(u"y"_s)));
+    }
+
+    // Where the source is missing, the destination stays (the parent folder is
+    // still created, since a missing source is no folder).
+    void missingSourceKeepsDestination() {
+        const QString to = path(u"plugins/PythonPlugins/PI_C172TouchPortal.py"_s);
+        writeFile(to, "old plugin");
+        const QString from = path(u"resources/PI_C172TouchPortal.py"_s);
+
+        QVERIFY_THROWS_EXCEPTION(InstallerError, copyOverwrite(from, to));
+        try {
+            copyOverwrite(from, to);
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.message(),
+                     u"Could not copy %1 to %2: No such file or directory"_s.arg(from, to));
+        }
+        QCOMPARE(readFile(to), QByteArray("old plugin"));
+        QCOMPARE(folderEntries(path(u"plugins/PythonPlugins"_s)),
+                 QStringList{u"PI_C172TouchPortal.py"_s});
+
+        const QString newFile = path(u"fresh/parents/file"_s);
+        QVERIFY_THROWS_EXCEPTION(InstallerError, copyOverwrite(from, newFile));
+        QVERIFY(QFileInfo(path(u"fresh/parents"_s)).isDir());
+    }
+
+    void fullFileSystemLeavesOldDestination_data() {
+        QTest::addColumn<SwapMethod>("method");
+        QTest::newRow("exchange") << SwapMethod::exchange;
+        QTest::newRow("rename aside") << SwapMethod::renameAside;
+    }
+
+    void fullFileSystemLeavesOldDestination() {
+        QFETCH(SwapMethod, method);
+        SmallFileSystem small("512k");
+        if (!small.mounted())
+            QSKIP(qPrintable(small.reason()));
+        const QString to = small.path() + u"/XPPython3"_s;
+        writeFile(to + u"/mac_x64/XPPython3.xpl"_s, "old plugin");
+        writeFile(to + u"/old-only.txt"_s, "old");
+        const QStringList before = treeSnapshot(to);
+
+        const QString from = path(u"XPPython3"_s);
+        writeFile(from + u"/mac_x64/XPPython3.xpl"_s, "new plugin");
+        writeFile(from + u"/mac_x64/big.bin"_s, QByteArray(2 * 1024 * 1024, 'b'));
+
+        try {
+            copyReplacing(from, to, method);
+            QFAIL("a copy larger than the file system succeeded");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.message(), u"Could not copy %1/mac_x64/big.bin to %2/mac_x64/big.bin: "
+                                      u"No space left on device"_s.arg(from, to));
+        }
+        QCOMPARE(treeSnapshot(to), before);
+        QCOMPARE(folderEntries(small.path()), QStringList{u"XPPython3"_s});
+    }
+
+    void destinationThatCannotBeReplacedStays() {
+        const QString to = path(u"plugins/helper"_s);
+        writeFile(to, "old helper");
+        const QString reason = setImmutable(to, true);
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(u"cannot make a file immutable: "_s + reason));
+        writeFile(path(u"helper"_s), "new helper");
+
+        QVERIFY_THROWS_EXCEPTION(InstallerError, copyOverwrite(path(u"helper"_s), to));
+        QCOMPARE(setImmutable(to, false), QString());
+        QCOMPARE(readFile(to), QByteArray("old helper"));
+        QCOMPARE(folderEntries(path(u"plugins"_s)), QStringList{u"helper"_s});
+    }
+
+    void clearsWhatAnInterruptedCopyLeft() {
+        const QString parent = path(u"plugins"_s);
+        writeFile(parent + u"/XPPython3/old"_s, "old");
+        // A partial copy with a read-only folder in it, and an old copy moved aside.
+        writeFile(parent + u"/.XPPython3.quorvin-new-ab12CD/sub/file"_s, "partial");
+        QVERIFY(
+            ::chmod(QFile::encodeName(parent + u"/.XPPython3.quorvin-new-ab12CD/sub"_s).constData(),
+                    0555) == 0);
+        writeFile(parent + u"/.XPPython3.quorvin-old-Zz9999"_s, "aside");
+        // Names that only look alike belong to someone else.
+        writeFile(parent + u"/.XPPython3.quorvin-new-short"_s, "other");
+        writeFile(parent + u"/.XPPython3.x.quorvin-new-abcdef"_s, "other");
+        writeFile(path(u"source/new"_s), "new");
+
+        copyOverwrite(path(u"source"_s), parent + u"/XPPython3"_s);
+
+        QCOMPARE(folderEntries(parent),
+                 (QStringList{u".XPPython3.quorvin-new-short"_s,
+                              u".XPPython3.x.quorvin-new-abcdef"_s, u"XPPython3"_s}));
+        QCOMPARE(folderEntries(parent + u"/XPPython3"_s), QStringList{u"new"_s});
+    }
+
+    // An old item moved aside whose replacement never arrived is put back
+    // before anything else happens, so a failing copy still leaves it in place.
+    void restoresAnOldItemLeftAside() {
+        const QString parent = path(u"plugins"_s);
+        writeFile(parent + u"/.XPPython3.quorvin-old-abcdef/old"_s, "old");
+        QVERIFY_THROWS_EXCEPTION(
+            InstallerError, copyOverwrite(path(u"missing-source"_s), parent + u"/XPPython3"_s));
+        QCOMPARE(folderEntries(parent), QStringList{u"XPPython3"_s});
+        QCOMPARE(readFile(parent + u"/XPPython3/old"_s), QByteArray("old"));
+    }
+
+    void refusesToCopyAFolderIntoItself() {
+        writeFile(path(u"tree/a"_s), "a");
+        const QStringList before = treeSnapshot(path(u"tree"_s));
+        QVERIFY_THROWS_EXCEPTION(InstallerError,
+                                 copyOverwrite(path(u"tree"_s), path(u"tree/sub/copy"_s)));
+        QVERIFY_THROWS_EXCEPTION(InstallerError,
+                                 copyReplacing(path(u"tree"_s), path(u"tree/copy"_s)));
+        QCOMPARE(treeSnapshot(path(u"tree"_s)), before);
+    }
+
+    void copiesToANameAtTheFileSystemLimit() {
+        const QString name(255, u'n');
+        writeFile(path(u"source"_s), "content");
+        copyOverwrite(path(u"source"_s), path(u"parent/"_s) + name);
+        copyOverwrite(path(u"source"_s), path(u"parent/"_s) + name);
+        QCOMPARE(folderEntries(path(u"parent"_s)), QStringList{name});
+    }
+
+    void removeItemTakesFoldersButNeverLinkTargets() {
+        writeFile(path(u"outside/keep"_s), "keep");
+        writeFile(path(u"helper.app/Contents/MacOS/helper"_s), "bin");
+        makeLink(path(u"outside"_s), path(u"helper.app/Contents/link"_s));
+        QVERIFY(::chmod(QFile::encodeName(path(u"helper.app/Contents"_s)).constData(), 0555) == 0);
+
+        removeItem(path(u"helper.app"_s));
+        QVERIFY(!QFileInfo::exists(path(u"helper.app"_s)));
+        QCOMPARE(readFile(path(u"outside/keep"_s)), QByteArray("keep"));
+
+        try {
+            removeItem(path(u"helper.app"_s));
+            QFAIL("removing a missing item succeeded");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.message(), u"Could not remove %1: No such file or directory"_s.arg(
+                                          path(u"helper.app"_s)));
+        }
+    }
+};
+
+QUORVIN_TEST_MAIN(TestCopyOverwrite)
+#include "tst_copyoverwrite.moc"
