@@ -92,3 +92,62 @@ void VNButton::paintEvent(QPaintEvent*) {
                                                VNButtonStyle::cornerRadius + 1.5));
     }
 }
+
+namespace {
+constexpr int toggleBox = 16;
+constexpr int toggleGap = 8;
+constexpr int toggleMargin = 3; // room for the focus ring
+} // namespace
+
+VNToggle::VNToggle(const QString& text, QWidget* parent)
+    : QAbstractButton(parent) {
+    setText(text);
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(text);
+    setFont(VNTheme::font(VNTextStyle::body));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize VNToggle::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return QSize(2 * toggleMargin + toggleBox + toggleGap + metrics.horizontalAdvance(text()),
+                 std::max(toggleBox, metrics.height()) + 2 * toggleMargin);
+}
+
+bool VNToggle::hitButton(const QPoint& position) const {
+    return rect().contains(position);
+}
+
+void VNToggle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown())
+        painter.setOpacity(VNButtonStyle::pressedOpacity);
+    const QRectF box(toggleMargin + 0.5, (height() - toggleBox) / 2.0 + 0.5, toggleBox - 1,
+                     toggleBox - 1);
+    const QPainterPath shape = continuousRoundedRect(box, 4);
+    if (isChecked()) {
+        painter.fillPath(shape, VNTheme::accent());
+        QPen tick(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(tick);
+        const QPointF o = box.topLeft();
+        const qreal s = box.width();
+        painter.drawPolyline(QPolygonF{o + QPointF(s * 0.24, s * 0.52),
+                                       o + QPointF(s * 0.43, s * 0.71),
+                                       o + QPointF(s * 0.77, s * 0.30)});
+    } else {
+        painter.fillPath(shape, QColor(255, 255, 255, 20));
+        painter.strokePath(shape, QPen(QColor(255, 255, 255, 90), 1.0));
+    }
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(VNTheme::accent().lighter(150), 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(box.adjusted(-2, -2, 2, 2), 5));
+    }
+    painter.setPen(VNTheme::primary());
+    painter.setFont(font());
+    painter.drawText(QRectF(box.right() + toggleGap, 0, width(), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
+}

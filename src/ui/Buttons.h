@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QMargins>
 #include <QPushButton>
@@ -62,4 +63,20 @@ protected:
 
 private:
     VNButtonStyle m_style;
+};
+
+// The on/off control of the review page: a rounded box, filled with the
+// accent and ticked when on, with its label beside it.
+class VNToggle : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit VNToggle(const QString& text, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
 };

@@ -1,8 +1,8 @@
 #include "ReviewPage.h"
 
+#include "Buttons.h"
 #include "StatusBlock.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -10,17 +10,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCheckBox* makeToggle(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* toggle = new QCheckBox(text, parent);
+VNToggle* makeToggle(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* toggle = new VNToggle(text, parent);
     toggle->setObjectName(objectName);
-    toggle->setAccessibleName(text);
-    toggle->setFont(VNTheme::font(VNTextStyle::body));
-    toggle->setFocusPolicy(Qt::StrongFocus);
     return toggle;
 }
 
 // Shows a model flag without echoing the change back into the model.
-void showFlag(QCheckBox* toggle, bool on) {
+void showFlag(QAbstractButton* toggle, bool on) {
     if (toggle->isChecked() != on) {
         const QSignalBlocker blocker(toggle);
         toggle->setChecked(on);
@@ -49,9 +46,9 @@ ReviewPage::ReviewPage(InstallerModel& model, QWidget* parent)
     column->addWidget(m_status);
     column->addStretch(1);
 
-    connect(m_xppython, &QCheckBox::toggled, &m_model, &InstallerModel::setDoInstallXPPython);
-    connect(m_plugin, &QCheckBox::toggled, &m_model, &InstallerModel::setDoInstallPI);
-    connect(m_touchPortal, &QCheckBox::toggled, &m_model, &InstallerModel::setDoInstallTP);
+    connect(m_xppython, &QAbstractButton::toggled, &m_model, &InstallerModel::setDoInstallXPPython);
+    connect(m_plugin, &QAbstractButton::toggled, &m_model, &InstallerModel::setDoInstallPI);
+    connect(m_touchPortal, &QAbstractButton::toggled, &m_model, &InstallerModel::setDoInstallTP);
     refreshAll();
 }
 

@@ -2,7 +2,7 @@
 
 #include "WizardPage.h"
 
-class QCheckBox;
+class QAbstractButton;
 class StatusBlock;
 
 // The components to install, as three toggles bound to the model, and what
@@ -17,8 +17,8 @@ public:
     void refresh(InstallerModel::Field field) override;
 
 private:
-    QCheckBox* m_xppython;
-    QCheckBox* m_plugin;
-    QCheckBox* m_touchPortal;
+    QAbstractButton* m_xppython;
+    QAbstractButton* m_plugin;
+    QAbstractButton* m_touchPortal;
     StatusBlock* m_status;
 };

@@ -251,6 +251,7 @@ QWidget* WizardView::makeHeader() {
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
+    titles->addStretch(1);
     titles->addWidget(makeLabel(u"Touch Portal Plugin (vantelo) for Xplane 12"_s,
                                 VNTextStyle::windowTitle, VNTheme::primary(), u"headerTitle"_s,
                                 header));
@@ -258,6 +259,7 @@ QWidget* WizardView::makeHeader() {
                                 u"X\u2011Plane plugins installation assistant"_s,
                                 VNTextStyle::caption, VNTheme::secondary(), u"headerSubtitle"_s,
                                 header, true));
+    titles->addStretch(1);
     row->addLayout(titles, 1);
 
     m_headerSpinner = new VNSpinner(header);
@@ -314,9 +316,10 @@ QWidget* WizardView::makeContent() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(m_pages);
+    // The card shows through: setWidget() turns background filling on.
     scroll->viewport()->setAutoFillBackground(false);
     m_pages->setAutoFillBackground(false);
-    scroll->setWidget(m_pages);
 
     auto* card = new GlassCard(scroll, std::nullopt, this);
     card->setObjectName(u"contentCard"_s);
