@@ -41,8 +41,8 @@ private Q_SLOTS:
             fileMode = dialog->fileMode();
             modal = dialog->isModal();
             if (accept) {
+                // Inside the folder with nothing selected: the folder itself is the choice.
                 dialog->setDirectory(folder.path());
-                dialog->selectFile(folder.path());
                 static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
             } else {
                 dialog->reject();
