@@ -48,6 +48,12 @@ private Q_SLOTS:
         QTest::newRow("short help") << QStringList{u"-h"_s} << A::help;
         QTest::newRow("version after a mode")
             << QStringList{u"--pi-only"_s, u"--version"_s} << A::version;
+        QTest::newRow("status") << QStringList{u"--status"_s} << A::status;
+        QTest::newRow("status with a mode option")
+            << QStringList{u"--tp-only"_s, u"--status"_s} << A::status;
+        QTest::newRow("help after status") << QStringList{u"--status"_s, u"--help"_s} << A::help;
+        QTest::newRow("unknown after status")
+            << QStringList{u"--status"_s, u"--frobnicate"_s} << A::usageError;
         QTest::newRow("unknown") << QStringList{u"--frobnicate"_s} << A::usageError;
         QTest::newRow("mode with a value") << QStringList{u"--tp-only=1"_s} << A::usageError;
     }

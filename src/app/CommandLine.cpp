@@ -19,6 +19,11 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             result.action = Action::version;
             return result;
         }
+        // A later --help, --version or unknown option still wins over --status.
+        if (lowered == u"--status"_s) {
+            result.action = Action::status;
+            continue;
+        }
         if (modeOptions.contains(lowered))
             continue;
         // Single-dash options and their values belong to Qt (-platform, -style …).
@@ -33,6 +38,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
 
 QString usageText(const QString& programName) {
     return uR"(Usage: %1 [--xppython3 | --pi-only | --tp-only]
+       %1 --status
        %1 --help | --version
 
 Installs the Vantelo add-on for X-Plane 12 and Touch Portal: XPPython3 and the
@@ -43,6 +49,8 @@ Without options the installer window opens with all three components ticked.
   --xppython3   tick only XPPython3
   --pi-only     tick only the Vantelo X-Plane plugin
   --tp-only     tick only the Vantelo Touch Portal plugin
+  --status      without opening a window: find the folders again as "Rescan"
+                does and print what is installed in them
   --help        show this text
   --version     show the installer's version and the bundled component versions
 

@@ -9,6 +9,7 @@ struct CommandLine {
         openWindow,
         help,
         version,
+        status,
         usageError,
     };
 

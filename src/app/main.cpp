@@ -1,6 +1,8 @@
 #include "CommandLine.h"
+#include "StatusCommand.h"
 
 #include "core/InstallerModel.h"
+#include "ui/FileDialogFolderPanel.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
         print(stdout, versionText(QCoreApplication::applicationDirPath()));
         return 0;
     }
+    case CommandLine::Action::status: {
+        QCoreApplication app(argc, argv); // no window and no display needed
+        return runStatusCommand();
+    }
     case CommandLine::Action::openWindow:
         break;
     }
@@ -54,7 +60,9 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(u"Quorvin"_s);
     QApplication::setApplicationVersion(QStringLiteral(QUORVIN_VERSION));
 
-    InstallerModel model(InstallerEnvironment::forProcess());
+    InstallerEnvironment environment = InstallerEnvironment::forProcess();
+    environment.folderPanel = std::make_unique<FileDialogFolderPanel>();
+    InstallerModel model(std::move(environment));
     if (const auto resources = model.bundle().resourcesPath())
         QApplication::setWindowIcon(QIcon(*resources + u"/AppIcon.png"_s));
 
