@@ -1,3 +1,4 @@
+#include "InstallSupport.h"
 #include "InstallerModel.h"
 
 #include <QDir>
@@ -9,12 +10,6 @@ namespace {
 
 // Shown for a component that is there but whose version cannot be read.
 const QString unknownVersion = u"\u2014"_s;
-
-QString childPath(const QString& folder, const QString& relative) {
-    if (folder.endsWith(u'/'))
-        return folder + relative;
-    return folder + u'/' + relative;
-}
 
 QString xppython3Folder(const QString& xplane) {
     return childPath(xplane, u"Resources/plugins/XPPython3"_s);
