@@ -2,33 +2,11 @@
 
 #include "app/CommandLine.h"
 
-#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
-
-// Runs the built program from its bundle folder.
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-static ProgramRun runProgram(const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s);
-    process.setArguments(arguments);
-    process.start();
-    ProgramRun run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 class TestCommandLine : public QObject {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "InstallCommand.h"
 #include "StatusCommand.h"
 
 #include "core/InstallerModel.h"
@@ -50,6 +51,10 @@ int main(int argc, char** argv) {
     case CommandLine::Action::status: {
         QCoreApplication app(argc, argv); // no window and no display needed
         return runStatusCommand();
+    }
+    case CommandLine::Action::install: {
+        QCoreApplication app(argc, argv); // no window and no display needed
+        return runInstallCommand(command, programName);
     }
     case CommandLine::Action::openWindow:
         break;
