@@ -1,80 +1,12 @@
-#include "FileFixtures.h"
-#include "TestSupport.h"
+#include "InstallFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QTest>
 
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void markQuarantined(const QString& path)
-{
-    if (!setQuarantineMark(path))
-        throw std::runtime_error("cannot set the quarantine mark on " + path.toStdString());
-}
-
-unsigned modeOf(const QString& path)
-{
-    struct stat info;
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
-
-// Every file and folder below root, relative, sorted.
-QStringList treeOf(const QString& root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries.append(QDir(root).relativeFilePath(it.next()));
-    entries.sort();
-    return entries;
-}
-
-} // namespace
-
-// A bundle laid out like the real one, every item carrying the quarantine
-// mark as a download would, and an X-Plane and a Touch Portal folder.
-class InstallFixture {
-public:
-    InstallFixture()
-    {
-        bundle.writeVersionJson();
-        bundle.writeResource(u"xppython3/XPPython3/mac_x64/XPPython3.xpl"_s, "x64 plugin");
-        bundle.writeResource(u"xppython3/XPPython3/mac_arm64/XPPython3.xpl"_s, "arm64 plugin");
-        bundle.writeResource(u"xppython3/XPPython3/README.txt"_s, "readme");
-        bundle.writeResource(u"PI_C172TouchPortal.py"_s, "class PythonInterface: pass\n");
-        bundle.writeResource(u"aircraft_capabilities.json"_s, "{\"aircraft\": \"C172\"}");
-        bundle.writeResource(u"tp-plugin/entry.tp"_s, "{\"sdk\": 6}");
-        bundle.writeResource(u"tp-plugin/launcher.py"_s, "print('launch')\n");
-        bundle.writeResource(u"tp-plugin/tp-xplane-cessna-plugin-macos"_s, "#!/bin/sh\n");
-        QDirIterator it(bundle.resourcesPath(), QDir::AllEntries | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            markQuarantined(it.next());
-        QDir().mkpath(xplane());
-        QDir().mkpath(touchPortal());
-    }
-
-    QString xplane() const { return folders.path() + u"/X-Plane 12"_s; }
-    QString touchPortal() const { return folders.path() + u"/TouchPortal/plugins"_s; }
-    QString xppython3() const { return xplane() + u"/Resources/plugins/XPPython3"_s; }
-    QString pythonPlugins() const { return xplane() + u"/Resources/plugins/PythonPlugins"_s; }
-    QString tpPlugin() const { return touchPortal() + u"/xplane-touchportal-vantelo-plugin"_s; }
-    QString resource(const QString& relative) const
-    {
-        return bundle.resourcesPath() + u'/' + relative;
-    }
-
-    BundleFixture bundle;
-    QTemporaryDir folders;
-};
 
 class TestInstallFlow : public QObject {
     Q_OBJECT
@@ -99,23 +31,6 @@ private Q_SLOTS:
     void missingFoldersFailWithTheirMessages();
 
 private:
-    ModelUnderTest makeReadyModel(const QStringList& arguments = {u"quorvin"_s})
-    {
-        ModelUnderTest m = makeModel(m_fixture->bundle.bundle(), arguments);
-        m->setXplanePath(m_fixture->xplane());
-        m->setTouchPortalPlugins(m_fixture->touchPortal());
-        return m;
-    }
-
-    // Runs the main queue until the run ends on done or on a failure.
-    static void finishRun(ModelUnderTest& m)
-    {
-        QVERIFY(m.queues->runMainUntil(
-            [&] { return m->currentStep() == Step::done || m->error().has_value(); }));
-        m.queues->waitForBackground();
-        m.queues->runPendingMainTasks();
-    }
-
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<InstallFixture> m_fixture;
 };
@@ -125,7 +40,7 @@ void TestInstallFlow::installsAllThreeComponents()
     const InstallFixture& f = *m_fixture;
     // An earlier install whose extra file must not survive the replacement.
     writeFile(f.xppython3() + u"/old-only.txt"_s, "old");
-    ModelUnderTest m = makeReadyModel();
+    ModelUnderTest m = makeInstallModel(*m_fixture);
 
     QList<double> progress;
     QStringList labels;
@@ -137,7 +52,7 @@ void TestInstallFlow::installsAllThreeComponents()
     });
 
     m->runInstallFlow();
-    finishRun(m);
+    QVERIFY(finishRun(m));
 
     QCOMPARE(m->error(), std::nullopt);
     QCOMPARE(m->currentStep(), Step::done);
@@ -165,7 +80,7 @@ void TestInstallFlow::installsAllThreeComponents()
     // Modes and marks: executables runnable and cleared; the platform folders
     // cleared; what no step treats keeps the mark the copy carried.
     for (const QString& name : {u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s}) {
-        QCOMPARE(modeOf(f.tpPlugin() + u'/' + name), 0755u);
+        QCOMPARE(fileMode(f.tpPlugin() + u'/' + name), 0755);
         QVERIFY(!hasQuarantineMarkItself(f.tpPlugin() + u'/' + name));
     }
     QVERIFY(hasQuarantineMarkItself(f.tpPlugin() + u"/entry.tp"_s));
@@ -228,10 +143,10 @@ void TestInstallFlow::failureInTheMiddleStopsTheRunAndRetryStartsOver()
     const QString pluginSource = f.resource(u"PI_C172TouchPortal.py"_s);
     const QByteArray pluginBytes = readFile(pluginSource);
     QVERIFY(QFile::remove(pluginSource));
-    ModelUnderTest m = makeReadyModel();
+    ModelUnderTest m = makeInstallModel(*m_fixture);
 
     m->runInstallFlow();
-    finishRun(m);
+    QVERIFY(finishRun(m));
 
     const QString message = u"Bundled PI_C172TouchPortal.py not found in app bundle"_s;
     QCOMPARE(m->error(), std::optional(message));
@@ -251,7 +166,7 @@ void TestInstallFlow::failureInTheMiddleStopsTheRunAndRetryStartsOver()
     const qsizetype linesBefore = m->log().size();
     m->runInstallFlow();
     QCOMPARE(m->error(), std::nullopt);
-    finishRun(m);
+    QVERIFY(finishRun(m));
     QCOMPARE(m->error(), std::nullopt);
     QCOMPARE(m->currentStep(), Step::done);
     const QStringList retryLog = m->log().mid(linesBefore);
@@ -263,7 +178,7 @@ void TestInstallFlow::failureInTheMiddleStopsTheRunAndRetryStartsOver()
 
 void TestInstallFlow::emptySelectionOnlyLogsTheStart()
 {
-    ModelUnderTest m = makeReadyModel();
+    ModelUnderTest m = makeInstallModel(*m_fixture);
     m->setDoInstallXPPython(false);
     m->setDoInstallPI(false);
     m->setDoInstallTP(false);
@@ -281,7 +196,7 @@ void TestInstallFlow::emptySelectionOnlyLogsTheStart()
 
 void TestInstallFlow::oneComponentKeepsProgressAtZero()
 {
-    ModelUnderTest m = makeReadyModel({u"quorvin"_s, u"--tp-only"_s});
+    ModelUnderTest m = makeInstallModel(*m_fixture, {u"quorvin"_s, u"--tp-only"_s});
     m->runInstallFlow();
 
     // Step by step: the start task comes first, then the installer's lines.
@@ -292,7 +207,7 @@ void TestInstallFlow::oneComponentKeepsProgressAtZero()
     QCOMPARE(m->stageLabel(), stepTitle(Step::installTP));
     QCOMPARE(m->overallProgress(), 0.0);
 
-    finishRun(m);
+    QVERIFY(finishRun(m));
     QCOMPARE(m->currentStep(), Step::done);
     QCOMPARE(m->overallProgress(), 0.0);
     QCOMPARE(m->log().count(u"\u2022 Install Touch Portal Plugin completed"_s), 1);
@@ -314,7 +229,7 @@ void TestInstallFlow::missingFoldersFailWithTheirMessages()
     QFETCH(QString, message);
     ModelUnderTest m = makeModel(m_fixture->bundle.bundle(), {u"quorvin"_s, option});
     m->runInstallFlow();
-    finishRun(m);
+    QVERIFY(finishRun(m));
     QCOMPARE(m->error(), std::optional(message));
     QCOMPARE(m->log().size(), 2);
     QVERIFY(m->log().last().endsWith(u" failed: "_s + message));
