@@ -2,33 +2,11 @@
 
 #include "app/CommandLine.h"
 
-#include <QProcess>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(CommandLine::Action)
-
-// Runs the built program from its bundle folder.
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-static ProgramRun runProgram(const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s);
-    process.setArguments(arguments);
-    process.start();
-    ProgramRun run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -48,6 +26,12 @@ private Q_SLOTS:
         QTest::newRow("short help") << QStringList{u"-h"_s} << A::help;
         QTest::newRow("version after a mode")
             << QStringList{u"--pi-only"_s, u"--version"_s} << A::version;
+        QTest::newRow("status") << QStringList{u"--status"_s} << A::status;
+        QTest::newRow("status with a mode option")
+            << QStringList{u"--tp-only"_s, u"--status"_s} << A::status;
+        QTest::newRow("help after status") << QStringList{u"--status"_s, u"--help"_s} << A::help;
+        QTest::newRow("unknown after status")
+            << QStringList{u"--status"_s, u"--frobnicate"_s} << A::usageError;
         QTest::newRow("unknown") << QStringList{u"--frobnicate"_s} << A::usageError;
         QTest::newRow("mode with a value") << QStringList{u"--tp-only=1"_s} << A::usageError;
     }

@@ -27,11 +27,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<InstallerModel> makeWindowModel(const AppBundle& bundle) {
+// Answers the folder pickers from a list, as a user choosing in the dialog would.
+class AnsweringFolderPanel final : public FolderPanel {
+public:
+    explicit AnsweringFolderPanel(QStringList answers)
+        : m_answers(std::move(answers)) {}
+
+    std::optional<QString> chooseFolder(const QString&) override {
+        if (m_answers.isEmpty())
+            return std::nullopt;
+        return m_answers.takeFirst();
+    }
+
+private:
+    QStringList m_answers;
+};
+
+std::unique_ptr<InstallerModel> makeWindowModel(const AppBundle& bundle,
+                                                const QStringList& folderAnswers = {}) {
     InstallerEnvironment environment;
     environment.arguments = {u"/opt/quorvin/quorvin"_s};
     environment.bundle = bundle;
     environment.queues = std::make_unique<QtTaskQueues>();
+    environment.signingTool = std::nullopt;
+    environment.folderPanel = std::make_unique<AnsweringFolderPanel>(folderAnswers);
     return std::make_unique<InstallerModel>(std::move(environment));
 }
 

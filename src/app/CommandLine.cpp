@@ -6,11 +6,22 @@ using namespace Qt::StringLiterals;
 
 CommandLine CommandLine::parse(const QStringList& arguments) {
     CommandLine result;
+    const auto usageError = [&result](const QString& error) {
+        result.action = Action::usageError;
+        result.error = error;
+        return result;
+    };
     // Mode options are matched in any letter case, as the model matches them.
     const QStringList modeOptions{u"--xppython3"_s, u"--tp-only"_s, u"--pi-only"_s};
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
+    bool install = false;
+    bool status = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString argument = arguments.at(i);
         const QString lowered = argument.toLower();
+        if (i == 0) {
+            result.modelArguments.append(argument); // the program path
+            continue;
+        }
         if (lowered == u"--help"_s || lowered == u"-h"_s) {
             result.action = Action::help;
             return result;
@@ -19,20 +30,47 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
             result.action = Action::version;
             return result;
         }
+        if (lowered == u"--xplane"_s || lowered == u"--touchportal"_s) {
+            // The next argument is the folder, whatever it looks like: a folder
+            // name may well begin with a dash.
+            if (i + 1 >= arguments.size())
+                return usageError(u"%1 needs a folder"_s.arg(argument));
+            std::optional<QString>& folder =
+                lowered == u"--xplane"_s ? result.xplaneFolder : result.touchPortalFolder;
+            folder = arguments.at(++i);
+            continue;
+        }
+        result.modelArguments.append(argument);
+        // A later --help, --version or unknown option still wins.
+        if (lowered == u"--status"_s) {
+            status = true;
+            continue;
+        }
+        if (lowered == u"--install"_s) {
+            install = true;
+            continue;
+        }
         if (modeOptions.contains(lowered))
             continue;
         // Single-dash options and their values belong to Qt (-platform, -style …).
-        if (argument.startsWith(u"--"_s)) {
-            result.action = Action::usageError;
-            result.error = u"unknown option %1"_s.arg(argument);
-            return result;
-        }
+        if (argument.startsWith(u"--"_s))
+            return usageError(u"unknown option %1"_s.arg(argument));
     }
+    if (install && status)
+        return usageError(u"--install and --status cannot be combined"_s);
+    if (!install && (result.xplaneFolder || result.touchPortalFolder))
+        return usageError(u"--xplane and --touchportal go with --install"_s);
+    if (install)
+        result.action = Action::install;
+    else if (status)
+        result.action = Action::status;
     return result;
 }
 
 QString usageText(const QString& programName) {
     return uR"(Usage: %1 [--xppython3 | --pi-only | --tp-only]
+       %1 --status
+       %1 --install [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
        %1 --help | --version
 
 Installs the Vantelo add-on for X-Plane 12 and Touch Portal: XPPython3 and the
@@ -43,6 +81,17 @@ Without options the installer window opens with all three components ticked.
   --xppython3   tick only XPPython3
   --pi-only     tick only the Vantelo X-Plane plugin
   --tp-only     tick only the Vantelo Touch Portal plugin
+  --status      without opening a window: find the folders again as "Rescan"
+                does and print what is installed in them
+  --install     without opening a window: install the ticked components and
+                print what is installed afterwards; exit status 0 on success,
+                1 when a step failed (its message is the last line on
+                standard error), 2 on a usage error
+  --xplane DIR       with --install: the X-Plane folder, remembered as a
+                     choice in the window is
+  --touchportal DIR  with --install: the Touch Portal plugins folder
+                Without --xplane or --touchportal, --install uses the folders
+                found again as --status finds them.
   --help        show this text
   --version     show the installer's version and the bundled component versions
 

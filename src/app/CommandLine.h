@@ -3,17 +3,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the program was asked to do on its command line.
 struct CommandLine {
     enum class Action {
         openWindow,
         help,
         version,
+        status,
+        install,
         usageError,
     };
 
     Action action = Action::openWindow;
     QString error; // set for usageError
+    // --install's folders, as given.
+    std::optional<QString> xplaneFolder;
+    std::optional<QString> touchPortalFolder;
+    // The arguments without the folder options and their values: what the
+    // model chooses its mode from, so that no folder name can select one.
+    QStringList modelArguments;
 
     // arguments: all of them, the program path first.
     static CommandLine parse(const QStringList& arguments);

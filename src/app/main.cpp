@@ -1,4 +1,6 @@
 #include "CommandLine.h"
+#include "InstallCommand.h"
+#include "StatusCommand.h"
 
 #include "core/InstallerModel.h"
 #include "ui/QuorvinApp.h"
@@ -45,6 +47,14 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv); // needed to find the program's own folder
         print(stdout, versionText(QCoreApplication::applicationDirPath()));
         return 0;
+    }
+    case CommandLine::Action::status: {
+        QCoreApplication app(argc, argv); // no window and no display needed
+        return runStatusCommand();
+    }
+    case CommandLine::Action::install: {
+        QCoreApplication app(argc, argv); // no window and no display needed
+        return runInstallCommand(command, programName);
     }
     case CommandLine::Action::openWindow:
         break;

@@ -16,7 +16,9 @@ InstallerModel::InstallerModel(InstallerEnvironment environment, QObject* parent
     : QObject(parent)
     , m_bundle(std::move(environment.bundle))
     , m_queues(std::move(environment.queues))
-    , m_signingTool(std::move(environment.signingTool)) {
+    , m_signingTool(std::move(environment.signingTool))
+    , m_settingsFile(std::move(environment.settingsFile))
+    , m_folderPanel(std::move(environment.folderPanel)) {
     // Every field already holds its initial value; nothing is logged while creating.
     m_logger.reset();
     detectMode(environment.arguments);

@@ -2,6 +2,8 @@
 
 #include "../platform/AppBundle.h"
 #include "../platform/SigningTool.h"
+#include "../platform/Bookmarks.h"
+#include "../platform/FolderPanel.h"
 #include "Logger.h"
 #include "Step.h"
 #include "TaskQueues.h"
@@ -13,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+class QSettings;
 
 // The three component versions that this installer delivers.
 struct BundleVersion {
@@ -34,6 +38,11 @@ struct InstallerEnvironment {
     std::unique_ptr<TaskQueues> queues;
     // Run on every installed executable; none where the system needs no signature.
     std::optional<SigningTool> signingTool = platformSigningTool();
+    // The user-defaults file; empty for the program's standard one,
+    // QSettings("Quorvin", "Quorvin"). Tests name a file in their own home.
+    QString settingsFile;
+    // Answers the folder pickers; without one every pick is a cancel.
+    std::unique_ptr<FolderPanel> folderPanel;
 
     // The running program's arguments and bundle, with the event-loop queues.
     static InstallerEnvironment forProcess();
@@ -124,16 +133,25 @@ public:
     void next();
     void back();
 
-    // What the pages start. The locations page's "Rescan" and "Browse…"
-    // buttons, and the progress page.
-    void detect();
-    void pickXPlane();
-    void pickTP();
+    // Starts installing the selected components, one after another, on the
+    // install thread. Called by the progress page.
     void runInstallFlow();
 
     // The one logging call, from any thread: the line goes to installer.log at
     // once and to the on-screen log through the main queue.
     void logLine(const QString& line);
+
+    // ---- Folders: choosing, remembering and detecting them. ----
+    // Called by the locations page, on the main thread.
+
+    // Asks for the folder in the folder panel; a choice replaces the folder,
+    // marks it detected and is remembered as a bookmark. A cancel changes nothing.
+    void pickXPlane();
+    void pickTP();
+    // Finds both folders again (bookmarks, then the default Touch Portal
+    // folder) and what is installed in them. isBusy ends false through the
+    // main queue.
+    void detect();
 
     const AppBundle& bundle() const { return m_bundle; }
     TaskQueues& queues() const { return *m_queues; }
@@ -200,6 +218,22 @@ public:
     void installXPPython3();
     void installXPlanePI();
     void installTPPlugin();
+    // ---- Folders: bookmarks, user defaults, installed state. ----
+
+    const QString& xpBookmarkKey() const { return m_xpBookmarkKey; }
+    const QString& tpBookmarkKey() const { return m_tpBookmarkKey; }
+    // Bookmarks and folder access; the installers start and stop access too.
+    FolderBookmarks& folderBookmarks() { return m_folderBookmarks; }
+    // The user defaults, opened afresh for each use.
+    std::unique_ptr<QSettings> openSettings() const;
+    // Stores a bookmark of the folder under the key; logs the outcome.
+    void saveBookmark(const QString& url, const QString& key);
+    // The folder bookmarked under the key with access started, or none
+    // (logged unless nothing is stored under the key).
+    std::optional<QString> restoreBookmark(const QString& key);
+    // Reads what is installed in the current folders on the calling thread,
+    // any thread, and hands every field change to the main queue.
+    void refreshInstalledStates();
 
 Q_SIGNALS:
     void changed(InstallerModel::Field field);
@@ -209,6 +243,8 @@ private:
     void applyModeDefaults();
     void setBundleVersion(std::optional<BundleVersion> version);
     void appendLogEntry(const QString& line);
+    // The folder panel's answer; none when cancelled or when there is no panel.
+    std::optional<QString> askForFolder(const QString& confirmText);
 
     // Installs the quarantine helper beside the plugins, runs it on target
     // (once more after a failure while marks remain) and removes it again.
@@ -246,4 +282,9 @@ private:
     AppBundle m_bundle;
     std::unique_ptr<TaskQueues> m_queues;
     const std::optional<SigningTool> m_signingTool;
+
+    // Folders: where their bookmarks are kept and how folders are asked for.
+    QString m_settingsFile;
+    std::unique_ptr<FolderPanel> m_folderPanel;
+    FolderBookmarks m_folderBookmarks;
 };

@@ -1,5 +1,6 @@
 #include "QuorvinApp.h"
 
+#include "FileDialogFolderPanel.h"
 #include "WizardView.h"
 #include "core/InstallerModel.h"
 
@@ -11,8 +12,11 @@ QuorvinApp::QuorvinApp(QObject* parent)
 QuorvinApp::~QuorvinApp() = default;
 
 InstallerModel& QuorvinApp::model() {
-    if (!m_model)
-        m_model = std::make_unique<InstallerModel>(InstallerEnvironment::forProcess());
+    if (!m_model) {
+        InstallerEnvironment environment = InstallerEnvironment::forProcess();
+        environment.folderPanel = std::make_unique<FileDialogFolderPanel>();
+        m_model = std::make_unique<InstallerModel>(std::move(environment));
+    }
     return *m_model;
 }
 

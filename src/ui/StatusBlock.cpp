@@ -2,34 +2,16 @@
 
 #include "Theme.h"
 #include "WizardPage.h"
+#include "core/InstalledStatus.h"
 #include "core/InstallerModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString installedText(const std::optional<QString>& version) {
-    return version ? u"Installed v"_s + *version : u"Not installed"_s;
-}
-
-} // namespace
-
-std::array<ComponentStatusRow, 3> componentStatusRows(const InstallerModel& model) {
-    const std::optional<QString> piVersion =
-        model.piPresent()
-            ? std::optional<QString>(model.installedPI_Version().value_or(u"\u2014"_s))
-            : std::nullopt;
-    return {{
-        {u"X\u2011Plane Plugin \u2013 XPPython3"_s,
-         installedText(model.installedXPPythonVersion())},
-        {u"X\u2011Plane Plugin \u2013 Vantelo (PI)"_s, installedText(piVersion)},
-        {u"Touch Portal Plugin \u2013 Vantelo"_s, installedText(model.installedTP_Version())},
-    }};
-}
 
 StatusBlock::StatusBlock(const QString& prefix, QWidget* parent)
     : QWidget(parent) {
@@ -51,10 +33,13 @@ StatusBlock::StatusBlock(const QString& prefix, QWidget* parent)
 }
 
 void StatusBlock::showModel(const InstallerModel& model) {
-    const auto rows = componentStatusRows(model);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        m_titles[i]->setText(rows[i].title);
-        m_values[i]->setText(rows[i].value);
-        m_values[i]->setAccessibleName(rows[i].title + u": "_s + rows[i].value);
+    const QList<StatusRow> rows = installedStatusRows(model);
+    const std::size_t count = std::min(m_values.size(), static_cast<std::size_t>(rows.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+        const StatusRow& row = rows.at(static_cast<qsizetype>(i));
+        const QString value = installedStatusText(row.version);
+        m_titles[i]->setText(row.title);
+        m_values[i]->setText(value);
+        m_values[i]->setAccessibleName(row.title + u": "_s + value);
     }
 }

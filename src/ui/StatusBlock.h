@@ -4,21 +4,9 @@
 #include <QWidget>
 
 #include <array>
-#include <optional>
 
 class InstallerModel;
 class QLabel;
-
-// One line of the installed-state summary: the component and what is installed.
-struct ComponentStatusRow {
-    QString title;
-    QString value; // "Installed v{version}" or "Not installed"
-};
-
-// The three rows, XPPython3, the X‑Plane plugin and the Touch Portal plugin.
-// A plugin file present without a readable version shows as installed in
-// version "—".
-std::array<ComponentStatusRow, 3> componentStatusRows(const InstallerModel& model);
 
 // The status rows as the review and the completion page show them: caption
 // text, the value at the trailing edge in the secondary colour.

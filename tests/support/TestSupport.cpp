@@ -3,11 +3,37 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+const QRegularExpression& logStamp()
+{
+    static const QRegularExpression stamp(u"^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] "_s);
+    return stamp;
+}
+
+// The lines of a text file without the last line feed; empty when missing.
+QStringList fileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.isEmpty())
+        return {};
+    return text.split(u'\n');
+}
+
+} // namespace
+
 
 TestHome::TestHome()
     : m_oldHome(qgetenv("HOME"))
@@ -27,26 +53,21 @@ QString TestHome::logFile() const {
     return path() + u"/Library/Logs/Quorvin/installer.log"_s;
 }
 
-QStringList TestHome::logFileLines() const {
-    QFile file(logFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    if (text.isEmpty())
-        return {};
-    return text.split(u'\n');
+QStringList TestHome::logFileLines() const
+{
+    return fileLines(logFile());
 }
 
-QStringList TestHome::logMessages() const {
-    static const QRegularExpression stamp(u"^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] "_s);
+QStringList TestHome::logMessages() const
+{
+    return logMessagesUnder(path());
+}
+
+QStringList logMessagesUnder(const QString& home)
+{
     QStringList messages;
-    for (const QString& line : logFileLines()) {
-        QString message = line;
-        message.remove(stamp);
-        messages.append(message);
-    }
+    for (QString line : fileLines(home + u"/Library/Logs/Quorvin/installer.log"_s))
+        messages.append(line.remove(logStamp()));
     return messages;
 }
 
@@ -97,4 +118,47 @@ QByteArray readFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+QStringList ProgramRun::logged() const
+{
+    QStringList lines;
+    for (QString line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(logStamp()))
+            break;
+        lines.append(line.remove(logStamp()));
+    }
+    return lines;
+}
+
+QStringList ProgramRun::report() const
+{
+    QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    while (!lines.isEmpty() && lines.first().contains(logStamp()))
+        lines.removeFirst();
+    return lines;
+}
+
+ProgramRun runProgram(const QStringList& arguments, const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!home.isEmpty()) {
+        environment.insert(u"HOME"_s, home);
+        environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+    }
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        environment.remove(name);
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProgram(qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s);
+    process.setArguments(arguments);
+    process.start();
+    ProgramRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }

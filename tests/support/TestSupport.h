@@ -62,6 +62,21 @@ struct ModelUnderTest {
 ModelUnderTest makeModel(const AppBundle& bundle,
                          const QStringList& arguments = {QStringLiteral("/opt/quorvin/quorvin")});
 
+// installer.log's entries under a home folder, without their timestamps.
+QStringList logMessagesUnder(const QString& home);
+
+// A run of the built program (the bundle's quorvin) without a display.
+struct ProgramRun {
+    int exitCode = -1; // -1 when it crashed or did not finish
+    QString out;
+    QString err;
+    // Standard output's log entries without their timestamps, and the lines after them.
+    QStringList logged() const;
+    QStringList report() const;
+};
+// home: the HOME (and XDG_CONFIG_HOME below it) the program sees; empty keeps the test's.
+ProgramRun runProgram(const QStringList& arguments, const QString& home = QString());
+
 void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 

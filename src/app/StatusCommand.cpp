@@ -1,0 +1,42 @@
+#include "StatusCommand.h"
+
+#include "core/InstalledStatus.h"
+#include "core/InstallerModel.h"
+
+#include <QEventLoop>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+void detectAndWait(InstallerModel& model) {
+    QEventLoop loop;
+    QObject::connect(&model, &InstallerModel::changed, &loop, [&](InstallerModel::Field field) {
+        if (field == InstallerModel::Field::isBusy && !model.isBusy())
+            loop.quit();
+    });
+    model.detect();
+    // Detection's last queued task clears isBusy, after every other task it queued.
+    if (model.isBusy())
+        loop.exec();
+}
+
+QString statusReport(const InstallerModel& model) {
+    QString report;
+    for (const StatusRow& row : installedStatusRows(model))
+        report += row.title + u": "_s + installedStatusText(row.version) + u'\n';
+    const QString notSet = u"Not set"_s;
+    report += u"X\u2011Plane folder: "_s + model.xplanePath().value_or(notSet) + u'\n';
+    report += u"Touch Portal \u2013 Plugins folder: "_s +
+              model.touchPortalPlugins().value_or(notSet) + u'\n';
+    return report;
+}
+
+int runStatusCommand() {
+    InstallerModel model(InstallerEnvironment::forProcess());
+    detectAndWait(model);
+    const QByteArray bytes = statusReport(model).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "InstallerModel.h"
+
+#include <QSettings>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+std::unique_ptr<QSettings> InstallerModel::openSettings() const {
+    if (m_settingsFile.isEmpty())
+        return std::make_unique<QSettings>(u"Quorvin"_s, u"Quorvin"_s);
+    return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
+}
+
+std::optional<QString> InstallerModel::askForFolder(const QString& confirmText) {
+    if (!m_folderPanel)
+        return std::nullopt;
+    return m_folderPanel->chooseFolder(confirmText);
+}
+
+void InstallerModel::pickXPlane() {
+    const std::optional<QString> url = askForFolder(u"Choose X\u2011Plane Folder"_s);
+    if (!url)
+        return;
+    // A folder from the panel is used without starting access; the stop for
+    // the folder it replaces is issued all the same.
+    if (const std::optional<QString> previous = xplanePath())
+        m_folderBookmarks.stopAccess(*previous);
+    setXplanePath(url);
+    setXplaneDetected(true);
+    saveBookmark(*url, m_xpBookmarkKey);
+}
+
+void InstallerModel::pickTP() {
+    const std::optional<QString> url = askForFolder(u"Choose Touch Portal Plugins"_s);
+    if (!url)
+        return;
+    if (const std::optional<QString> previous = touchPortalPlugins())
+        m_folderBookmarks.stopAccess(*previous);
+    setTouchPortalPlugins(url);
+    setTpDetected(true);
+    saveBookmark(*url, m_tpBookmarkKey);
+}
+
+void InstallerModel::saveBookmark(const QString& url, const QString& key) {
+    QString error;
+    if (const std::optional<QByteArray> data = m_folderBookmarks.create(url, &error)) {
+        const std::unique_ptr<QSettings> settings = openSettings();
+        settings->setValue(key, *data);
+        settings->sync();
+        // A damaged file reads as FormatError but is still rewritten; only a
+        // failed write means the bookmark was not kept.
+        if (settings->status() != QSettings::AccessError) {
+            logLine(u"Saved bookmark for %1: %2"_s.arg(key, url));
+            return;
+        }
+        error = u"The settings file %1 could not be written."_s.arg(settings->fileName());
+    }
+    logLine(u"Failed to save bookmark for %1: %2"_s.arg(key, error));
+}
+
+std::optional<QString> InstallerModel::restoreBookmark(const QString& key) {
+    const QVariant stored = openSettings()->value(key);
+    if (!stored.isValid())
+        return std::nullopt;
+
+    QString error;
+    std::optional<FolderBookmarks::Resolved> resolved;
+    if (stored.typeId() == QMetaType::QByteArray)
+        resolved = m_folderBookmarks.resolve(stored.toByteArray(), &error);
+    else
+        error = u"The stored value is not bookmark data."_s;
+    if (!resolved) {
+        // The stored value stays: a folder that comes back is found again.
+        logLine(u"Failed to restore bookmark %1: %2"_s.arg(key, error));
+        return std::nullopt;
+    }
+
+    // A stale bookmark (another folder now at that path) is used as it
+    // resolves and is not renewed.
+    if (!m_folderBookmarks.startAccess(resolved->path)) {
+        logLine(u"Failed to start security scope for %1"_s.arg(key));
+        return std::nullopt;
+    }
+    logLine(u"Restored bookmark %1: %2"_s.arg(key, resolved->path));
+    return resolved->path;
+}

@@ -1,0 +1,95 @@
+#include "InstallerError.h"
+#include "InstallerModel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The message a failed step shows: the installer's own text, never a raw dump.
+QString failureMessage(const std::exception& error)
+{
+    if (const auto* installerError = dynamic_cast<const InstallerError*>(&error))
+        return installerError->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+void InstallerModel::runInstallFlow()
+{
+    setError(std::nullopt);
+    setOverallProgress(0.0);
+    setStageLabel(QString());
+    logLine(u"Starting installation\u2026"_s);
+
+    // The flags are read afresh at every start, so a retry follows the review page.
+    const QList<Step> steps = installSteps();
+    if (steps.isEmpty())
+        return;
+    run(steps, 0);
+}
+
+void InstallerModel::run(const QList<Step>& steps, qsizetype index)
+{
+    if (index >= steps.size()) {
+        refreshInstalledStates();
+        m_queues->postMain([this] { setCurrentStep(Step::done); });
+        return;
+    }
+
+    const Step step = steps.at(index);
+    const qsizetype count = steps.size();
+    m_queues->postMain([this, step, index, count] {
+        setCurrentStep(step);
+        setIsBusy(true);
+        setError(std::nullopt);
+        setStageLabel(stepTitle(step));
+        setOverallProgress(static_cast<double>(index) / static_cast<double>(count));
+    });
+    // Queued after the step-start task, so everything the installer posts
+    // reaches the screen after it.
+    m_queues->postBackground([this, steps, index, step] {
+        std::optional<QString> failure;
+        try {
+            performInstallStep(step);
+        } catch (const std::exception& error) {
+            failure = failureMessage(error);
+        } catch (...) {
+            failure = u"Unexpected error"_s;
+        }
+
+        if (!failure) {
+            m_queues->postMain([this, steps, index, step] {
+                logLine(u"\u2022 "_s + stepTitle(step) + u" completed"_s);
+                setIsBusy(false);
+                run(steps, index + 1);
+            });
+        } else {
+            m_queues->postMain([this, step, message = *failure] {
+                setIsBusy(false);
+                setError(message);
+                logLine(u"\u274C "_s + stepTitle(step) + u" failed: "_s + message);
+            });
+        }
+    });
+}
+
+void InstallerModel::performInstallStep(Step step)
+{
+    switch (step) {
+    case Step::installXPPython:
+        installXPPython3();
+        break;
+    case Step::installPI:
+        installXPlanePI();
+        break;
+    case Step::installTP:
+        installTPPlugin();
+        break;
+    case Step::welcome:
+    case Step::choosePaths:
+    case Step::review:
+    case Step::done:
+        break; // no installer: counts as done at once
+    }
+}

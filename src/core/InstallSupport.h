@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class InstallerModel;
+
+// Creates a folder and every missing parent; an existing folder is fine.
+// Throws InstallerError naming the folder and the system's reason.
+void createFolderWithParents(const QString& path);
+
+// folder + "/" + relative, without a doubled slash for the root folder.
+QString childPath(const QString& folder, const QString& relative);
+
+// Opens access to a folder for the life of the object and gives it up on
+// every way out of the scope, thrown or not, when it was opened.
+class ScopedFolderAccess {
+public:
+    ScopedFolderAccess(InstallerModel& model, QString folder);
+    ~ScopedFolderAccess();
+    ScopedFolderAccess(const ScopedFolderAccess&) = delete;
+    ScopedFolderAccess& operator=(const ScopedFolderAccess&) = delete;
+
+private:
+    InstallerModel& m_model;
+    QString m_folder;
+    bool m_started;
+};

@@ -1,0 +1,48 @@
+#include "FileOps.h"
+#include "InstallSupport.h"
+#include "InstallerError.h"
+#include "InstallerModel.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+void InstallerModel::installTPPlugin()
+{
+    const std::optional<QString> plugins = touchPortalPlugins();
+    if (!plugins)
+        throw InstallerError::installer(12, u"Touch Portal plugins folder not set"_s);
+
+    // Only the plugins folder is created beforehand: the plugin folder itself
+    // appears when the copy is complete, so a failed copy leaves no empty
+    // plugin folder that would read as installed.
+    createFolderWithParents(*plugins);
+    const QString pluginFolder = childPath(*plugins, u"xplane-touchportal-vantelo-plugin"_s);
+
+    const std::optional<QString> resources = m_bundle.resourcesPath();
+    if (!resources)
+        throw InstallerError::installer(92, u"Bundle resources not available"_s);
+
+    copyOverwrite(childPath(*resources, u"tp-plugin"_s), pluginFolder);
+    writeVersionJSON(pluginFolder);
+
+    const QStringList names{u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s};
+    const QStringList executables = findExecutables(pluginFolder, names);
+    if (executables.isEmpty()) {
+        QStringList quoted;
+        for (const QString& name : names)
+            quoted.append(u'"' + name + u'"');
+        logLine(u"\u26A0\uFE0F No executables found matching [%1] under %2"_s.arg(
+            quoted.join(u", "_s), pluginFolder));
+    }
+    for (const QString& executable : executables) {
+        makeExecutable(executable);
+        dropQuarantineRecursively(executable);
+        codeSignIfNeeded(executable);
+    }
+
+    m_queues->postMain([this, pluginFolder] {
+        setInstalledTP_Version(readVersionKey(u"touchportal_plugin"_s, pluginFolder));
+    });
+    refreshInstalledStates();
+}

@@ -1,0 +1,124 @@
+#include "FileOps.h"
+#include "InstallSupport.h"
+#include "InstallerError.h"
+#include "InstallerModel.h"
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList platformFolderNames{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s};
+
+} // namespace
+
+void InstallerModel::installXPPython3()
+{
+    const std::optional<QString> xplane = xplanePath();
+    if (!xplane)
+        throw InstallerError::installer(10, u"X\u2011Plane folder not set"_s);
+    ScopedFolderAccess access(*this, *xplane);
+
+    const std::optional<QString> resources = m_bundle.resourcesPath();
+    if (!resources)
+        throw InstallerError::installer(92, u"Bundle resources not available"_s);
+
+    const QString source = childPath(*resources, u"xppython3/XPPython3"_s);
+    if (!QFileInfo::exists(source)) {
+        const QString message = u"Bundled XPPython3 not found at %1"_s.arg(source);
+        logLine(u"\u274C "_s + message);
+        throw InstallerError::installer(91, message);
+    }
+    logLine(u"\u2022 Source XPPython3: "_s + source);
+
+    const QString pluginsFolder = childPath(*xplane, u"Resources/plugins"_s);
+    createFolderWithParents(pluginsFolder);
+    const QString destination = childPath(pluginsFolder, u"XPPython3"_s);
+    logLine(u"\u2022 Destination: "_s + destination);
+    copyOverwrite(source, destination);
+    logLine(u"\u2022 Copied XPPython3 \u2192 OK"_s);
+
+    if (QFileInfo::exists(childPath(*resources, u"version.json"_s))) {
+        writeVersionJSON(destination);
+        logLine(u"\u2022 version.json written"_s);
+    }
+
+    // From here on nothing fails the step: what remains marked is only reported.
+    logLine(u"\u2022 Dropping quarantine on XPPython3\u2026"_s);
+    logLine(u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s);
+    std::optional<QString> target;
+    for (const QString& name : platformFolderNames) {
+        const QString folder = destination + u'/' + name;
+        if (!QFileInfo::exists(folder))
+            continue;
+        dropQuarantineRecursively(folder);
+        summarizeQuarantine(folder, u"XPPython3/"_s + name, 12);
+        if (!target)
+            target = folder;
+    }
+    if (!target) {
+        dropQuarantineRecursively(destination);
+        summarizeQuarantine(destination, u"XPPython3"_s, 12);
+        target = destination;
+    }
+
+    const QString targetName = QFileInfo(*target).fileName();
+    logLine(u"\u2022 Clearing quarantine (native, strong) in %1\u2026"_s.arg(targetName));
+    forceClearQuarantine(*target, 20);
+
+    if (!hasAnyQuarantine(*target, 5000)) {
+        logLine(u"\u2022 No quarantine left under %1; helper not needed."_s.arg(targetName));
+    } else {
+        runHelperOn(*target, pluginsFolder);
+    }
+
+    const QStringList plugins = findExecutables(*target, {u"XPPython3.xpl"_s});
+    if (plugins.isEmpty()) {
+        logLine(u"\u26A0\uFE0F XPPython3.xpl not found under %1; skipping code-sign"_s.arg(targetName));
+    } else {
+        for (const QString& plugin : plugins)
+            codeSignIfNeeded(plugin);
+    }
+
+    refreshInstalledStates();
+}
+
+void InstallerModel::runHelperOn(const QString& target, const QString& helperFolder)
+{
+    const QString targetName = QFileInfo(target).fileName();
+    logLine(u"\u2022 Some items still quarantined under %1. Installing & invoking XPPython3 helper\u2026"_s
+                .arg(targetName));
+    const std::optional<QString> helper = installDropHelper(helperFolder);
+    if (!helper) {
+        logLine(u"\u26A0\uFE0F Could not install helper; skipping helper execution."_s);
+        return;
+    }
+    const bool isApp = QFileInfo(*helper).suffix() == u"app"_s;
+
+    logLine(u"\u2022 Cleaning quarantine on helper %1\u2026"_s.arg(QFileInfo(*helper).fileName()));
+    dropQuarantineRecursively(*helper);
+    if (isApp)
+        makeBundleExecutablesRunnable(*helper);
+
+    logLine(u"\u2022 Executing Drop Quarantine from "_s + *helper);
+    int status = runDropHelper(*helper, target);
+    logLine(u"\u2022 Drop Quarantine helper exit status: "_s + QString::number(status));
+
+    if (status != 0 && hasAnyQuarantine(target, 5000)) {
+        logLine(u"\u2022 Helper returned %1. Retrying after extra cleanup\u2026"_s.arg(status));
+        dropQuarantineRecursively(target);
+        dropQuarantineRecursively(*helper);
+        if (isApp)
+            makeBundleExecutablesRunnable(*helper);
+        status = runDropHelper(*helper, target);
+        logLine(u"\u2022 Drop Quarantine retry exit status: "_s + QString::number(status));
+    }
+
+    if (hasAnyQuarantine(target, 5000))
+        logLine(u"\u26A0\uFE0F Quarantine still present under %1 after helper run"_s.arg(targetName));
+    else
+        logLine(u"\u2705 Quarantine cleared under %1"_s.arg(targetName));
+
+    removeDropHelper(*helper);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+// What a bookmark records about a folder: where it was and which folder it
+// was (device and inode), so that a folder replaced under the same path can
+// be told apart from the original.
+struct BookmarkRecord {
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const BookmarkRecord&) const = default;
+};
+
+// The outcome of decoding bookmark bytes: a record, or the reason why not.
+struct BookmarkDecoding {
+    std::optional<BookmarkRecord> record;
+    QString error;
+};
+
+// The stored form of a bookmark: "QVBM", a 16-bit format version, the
+// device and inode as 64-bit numbers, then the path as UTF-8 behind its
+// 32-bit length; all numbers big-endian.
+QByteArray encodeBookmarkRecord(const BookmarkRecord& record);
+// Accepts any bytes: whatever is not exactly one well-formed record of a
+// known version gives a reason instead of a record.
+BookmarkDecoding decodeBookmarkRecord(const QByteArray& data);
+
+// Bookmarks of folders and access to them. Linux has no sandbox: a bookmark
+// is a record of the folder that finds it again after a restart, access is
+// granted when this process may read and search the folder, and giving
+// access up changes nothing on disk. Every start and stop is recorded, so the
+// points where access is taken and given up can be checked.
+//
+// Thread-safe: the install thread starts and stops access too.
+class FolderBookmarks {
+public:
+    struct Resolved {
+        QString path;
+        bool stale = false; // the folder at the path is not the one bookmarked
+    };
+    struct AccessEvent {
+        enum class Kind { start, stop };
+        Kind kind;
+        QString path;
+
+        bool operator==(const AccessEvent&) const = default;
+    };
+
+    // Bookmark bytes for an existing folder, or none with the reason in error.
+    std::optional<QByteArray> create(const QString& folder, QString* error) const;
+    // The folder a bookmark names, or none with the reason in error when the
+    // bytes are damaged, of an unknown version, or the folder is gone.
+    std::optional<Resolved> resolve(const QByteArray& data, QString* error) const;
+
+    // True when this process may read and search the folder.
+    bool startAccess(const QString& folder);
+    void stopAccess(const QString& folder);
+
+    QList<AccessEvent> accessEvents() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QList<AccessEvent> m_events;
+};

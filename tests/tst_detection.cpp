@@ -1,0 +1,328 @@
+#include "FolderTestSupport.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString detecting = u"Detecting X\u2011Plane & Touch Portal"_s;
+const QString xpNotDetected = u"\u2022 X\u2011Plane not detected (no bookmark yet)"_s;
+const QString tpNotDetected = u"\u2022 Touch Portal not detected automatically"_s;
+const QString dash = u"\u2014"_s;
+
+const QByteArray xpJson = "{\"xplane_plugin\": \"4.3.0\"}";
+const QByteArray piJson = "{\"pi_plugin\": \"1.2.0\"}";
+const QByteArray tpJson = "{\"touchportal_plugin\": \"1.1.0\"}";
+
+// What is installed in the two folders; an empty JSON text means no version.json.
+struct Layout {
+    bool xppython3 = false;
+    QByteArray xppython3Json;
+    bool pluginFile = false;
+    QByteArray pythonPluginsJson;
+    bool tpPlugin = false;
+    QByteArray tpPluginJson;
+    QByteArray tpPluginsFolderJson; // beside the plugin folder, not in it
+};
+
+// installedXPPythonVersion, piPresent, installedPI_Version, installedTP_Version
+QStringList installedState(const InstallerModel& model) {
+    return {describe(model.installedXPPythonVersion()), model.piPresent() ? u"true"_s : u"false"_s,
+            describe(model.installedPI_Version()), describe(model.installedTP_Version())};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Layout)
+
+class TestDetection : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_home = std::make_unique<TestHome>();
+        m_bundle = std::make_unique<BundleFixture>();
+        m_bundle->writeVersionJson();
+        m_settings = settingsFileIn(m_home->path());
+        m_xplane = m_home->path() + u"/X-Plane 12"_s;
+        m_tp = m_home->path() + u"/TP plugins"_s;
+        m_usualTp = m_home->path() + u"/Documents/TouchPortal/plugins"_s;
+    }
+    void cleanup() {
+        m_bundle.reset();
+        m_home.reset();
+    }
+
+    void firstLaunchFindsNothing() {
+        FolderModelUnderTest m = run();
+        m->logLine(u"an earlier line"_s);
+        m.queues->runPendingMainTasks();
+        m->setError(u"an earlier failure"_s);
+        m->setOverallProgress(0.5);
+
+        FieldRecorder effects(*m);
+        m->detect();
+        QCOMPARE(effects.takeAll(),
+                 (QStringList{u"isBusy=true"_s, u"error=none"_s, u"overallProgress=0"_s,
+                              u"xplaneDetected=false"_s, u"tpDetected=false"_s,
+                              u"installedXPPythonVersion=none"_s, u"installedPI_Version=none"_s,
+                              u"piPresent=false"_s, u"installedTP_Version=none"_s}));
+        QVERIFY(m->log().isEmpty());
+        QVERIFY(m->isBusy());
+
+        m.queues->runPendingMainTasks();
+        QCOMPARE(effects.takeAll(), QStringList{u"isBusy=false"_s}); // no refresh ran
+        const QStringList lines{detecting, xpNotDetected, tpNotDetected};
+        QCOMPARE(m->log(), lines);
+        QCOMPARE(m_home->logMessages(), QStringList{u"an earlier line"_s} + lines);
+        QCOMPARE(m->xplanePath(), std::nullopt);
+        QCOMPARE(m->touchPortalPlugins(), std::nullopt);
+        QVERIFY(m->folderBookmarks().accessEvents().isEmpty());
+    }
+
+    void foldersNotFoundKeepTheirPaths() {
+        // Known from earlier in this run, but not found by this detection:
+        // the paths stay, the flags drop, and the direct reading is all
+        // there is, since no refresh runs.
+        lay(Layout{true, xpJson, false, {}, false, {}, {}});
+        FolderModelUnderTest m = run();
+        m->setXplanePath(m_xplane);
+        m->setXplaneDetected(true);
+        m->setTouchPortalPlugins(m_tp);
+        m->detect();
+        m.queues->runPendingMainTasks();
+        QCOMPARE(m->xplanePath(), m_xplane);
+        QVERIFY(!m->xplaneDetected());
+        QCOMPARE(m->touchPortalPlugins(), m_tp);
+        QVERIFY(!m->tpDetected());
+        QCOMPARE(installedState(*m), (QStringList{u"4.3.0"_s, u"false"_s, u"none"_s, u"none"_s}));
+    }
+
+    void usualTouchPortalFolderIsTakenWithoutABookmark() {
+        lay(Layout{false, {}, false, {}, true, tpJson, {}}, m_usualTp);
+        FolderModelUnderTest m = run();
+        for (int detection = 0; detection < 2; ++detection) {
+            m->detect();
+            m.queues->runPendingMainTasks();
+            QVERIFY(m->tpDetected());
+            QCOMPARE(m->touchPortalPlugins(), m_usualTp);
+            QCOMPARE(m->installedTP_Version(), u"1.1.0"_s);
+            QCOMPARE(m->log(), (QStringList{detecting, xpNotDetected,
+                                            u"\u2022 Touch Portal (default): "_s + m_usualTp}));
+        }
+        QVERIFY(!QFileInfo::exists(m_settings));
+        QVERIFY(m->folderBookmarks().accessEvents().isEmpty());
+    }
+
+    void effectsTakeTheQueueInOrder() {
+        // X-Plane restored with XPPython3 but no version.json in it; Touch
+        // Portal from its usual folder with a versioned plugin.
+        lay(Layout{true, {}, false, {}, true, tpJson, {}}, m_usualTp);
+        rememberFolders(m_xplane, std::nullopt);
+
+        FolderModelUnderTest m = run();
+        FieldRecorder effects(*m);
+        m->detect();
+        // Direct values: no "—", since the first reading makes no presence test.
+        QCOMPARE(effects.takeAll(),
+                 (QStringList{u"isBusy=true"_s, u"error=none"_s, u"overallProgress=0"_s,
+                              u"xplanePath="_s + m_xplane, u"xplaneDetected=true"_s,
+                              u"touchPortalPlugins="_s + m_usualTp, u"tpDetected=true"_s,
+                              u"installedXPPythonVersion=none"_s, u"piPresent=false"_s,
+                              u"installedPI_Version=none"_s, u"installedTP_Version=1.1.0"_s}));
+        // Four log lines, two refreshes of three tasks, then isBusy.
+        QCOMPARE(m.queues->pendingMainTasks(), std::size_t(4 + 3 + 3 + 1));
+        while (m.queues->pendingMainTasks() > 1)
+            m.queues->runNextMainTask();
+        QVERIFY(m->isBusy());
+        m.queues->runNextMainTask();
+        QVERIFY(!m->isBusy());
+
+        // The first refresh ran before the Touch Portal folder was known; the
+        // second one wins.
+        QCOMPARE(effects.takeAll(),
+                 (QStringList{u"installedXPPythonVersion="_s + dash, u"piPresent=false"_s,
+                              u"installedPI_Version=none"_s, u"installedTP_Version=none"_s,
+                              u"installedXPPythonVersion="_s + dash, u"piPresent=false"_s,
+                              u"installedPI_Version=none"_s, u"installedTP_Version=1.1.0"_s,
+                              u"isBusy=false"_s}));
+        QCOMPARE(m->log(),
+                 (QStringList{detecting, u"Restored bookmark xpRootBookmark: "_s + m_xplane,
+                              u"\u2022 X\u2011Plane (bookmarked): "_s + m_xplane,
+                              u"\u2022 Touch Portal (default): "_s + m_usualTp}));
+    }
+
+    void installedStateFollowsWhatIsThere_data() {
+        QTest::addColumn<Layout>("layout");
+        QTest::addColumn<QStringList>("state"); // see installedState()
+
+        const QByteArray xp = xpJson;
+        const QByteArray pi = piJson;
+        const QByteArray tp = tpJson;
+
+        QTest::newRow("nothing installed")
+            << Layout{} << QStringList{u"none"_s, u"false"_s, u"none"_s, u"none"_s};
+        QTest::newRow("everything with versions")
+            << Layout{true, xp, true, pi, true, tp, {}}
+            << QStringList{u"4.3.0"_s, u"true"_s, u"1.2.0"_s, u"1.1.0"_s};
+        QTest::newRow("components without version.json")
+            << Layout{true, {}, true, {}, true, {}, {}} << QStringList{dash, u"true"_s, dash, dash};
+        QTest::newRow("version.json without the plugin file")
+            << Layout{false, {}, false, pi, false, {}, {}}
+            << QStringList{u"none"_s, u"false"_s, u"none"_s, u"none"_s};
+        QTest::newRow("version.json without the key")
+            << Layout{true, pi, true, xp, true, xp, {}} << QStringList{dash, u"true"_s, dash, dash};
+        QTest::newRow("version.json not a JSON object")
+            << Layout{true, "{broken", true, "[]", true, "", {}}
+            << QStringList{dash, u"true"_s, dash, dash};
+        QTest::newRow("version.json beside a missing Touch Portal plugin")
+            << Layout{false, {}, false, {}, false, {}, tp}
+            << QStringList{u"none"_s, u"false"_s, u"none"_s, u"none"_s};
+    }
+
+    void installedStateFollowsWhatIsThere() {
+        QFETCH(Layout, layout);
+        QFETCH(QStringList, state);
+        lay(layout);
+        rememberFolders(m_xplane, m_tp);
+
+        FolderModelUnderTest m = run();
+        m->detect();
+        m.queues->runPendingMainTasks();
+        QCOMPARE(installedState(*m), state);
+        QVERIFY(!m->isBusy());
+        // Reading a broken version.json is reported, and nothing worse happens.
+        if (layout.xppython3Json.startsWith("{broken")) {
+            const QString warning = u"\u26A0\uFE0F Failed reading version.json at "_s + m_xplane +
+                                    u"/Resources/plugins/XPPython3: "_s;
+            const QStringList lines = m_home->logMessages();
+            QVERIFY(std::any_of(lines.begin(), lines.end(),
+                                [&](const QString& line) { return line.startsWith(warning); }));
+        }
+    }
+
+    void missingBundleVersionSkipsOnlyTheDirectReading() {
+        QFile::remove(m_bundle->resourcesPath() + u"/version.json"_s);
+        lay(Layout{true, {}, true, {}, false, {}, {}});
+
+        // Nothing found: no refresh and no direct reading, the fields keep their values.
+        FolderModelUnderTest m = run();
+        QCOMPARE(m->bundleVersion(), std::nullopt);
+        m->setInstalledXPPythonVersion(u"old"_s);
+        m->setInstalledTP_Version(u"old"_s);
+        m->detect();
+        m.queues->runPendingMainTasks();
+        QCOMPARE(installedState(*m), (QStringList{u"old"_s, u"false"_s, u"none"_s, u"old"_s}));
+
+        // A folder found: the fields come from the refresh alone.
+        rememberFolders(m_xplane, std::nullopt);
+        FieldRecorder effects(*m);
+        m->detect();
+        QVERIFY(!effects.takeAll().join(u' ').contains(u"installed"_s));
+        m.queues->runPendingMainTasks();
+        QCOMPARE(installedState(*m), (QStringList{dash, u"true"_s, dash, u"none"_s}));
+    }
+
+    void refreshQueuesEveryChange_data() {
+        QTest::addColumn<bool>("xplaneKnown");
+        QTest::addColumn<bool>("fromInstallThread");
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<QStringList>("state");
+
+        const QStringList found{u"4.3.0"_s, u"true"_s, dash, u"1.1.0"_s};
+        const QStringList notFound{u"none"_s, u"false"_s, u"none"_s, u"1.1.0"_s};
+        QTest::newRow("X-Plane folder known") << true << false << 3 << found;
+        QTest::newRow("no X-Plane folder") << false << false << 2 << notFound;
+        QTest::newRow("from the install thread") << true << true << 3 << found;
+    }
+
+    void refreshQueuesEveryChange() {
+        QFETCH(bool, xplaneKnown);
+        QFETCH(bool, fromInstallThread);
+        QFETCH(int, tasks);
+        QFETCH(QStringList, state);
+        lay(Layout{true, xpJson, true, {}, true, tpJson, {}});
+
+        FolderModelUnderTest m = run();
+        if (xplaneKnown)
+            m->setXplanePath(m_xplane);
+        m->setTouchPortalPlugins(m_tp);
+        FieldRecorder effects(*m);
+        if (fromInstallThread) {
+            m.queues->postBackground([&m] { m->refreshInstalledStates(); });
+            m.queues->waitForBackground();
+        } else {
+            m->refreshInstalledStates();
+        }
+        // Nothing changes before the main queue runs, and nothing is logged.
+        QCOMPARE(effects.takeAll(), QStringList());
+        QCOMPARE(m.queues->pendingMainTasks(), std::size_t(tasks));
+        m.queues->runPendingMainTasks();
+        QCOMPARE(installedState(*m), state);
+        QCOMPARE(m_home->logMessages(), QStringList());
+        QVERIFY(!m->xplaneDetected());
+        QVERIFY(!m->tpDetected());
+    }
+
+    void detectingAgainClearsOnlyTheScreenLog() {
+        FolderModelUnderTest m = run();
+        m->detect();
+        m.queues->runPendingMainTasks();
+        m->detect();
+        m.queues->runPendingMainTasks();
+        const QStringList lines{detecting, xpNotDetected, tpNotDetected};
+        QCOMPARE(m->log(), lines);
+        QCOMPARE(m_home->logMessages(), lines + lines);
+    }
+
+private:
+    FolderModelUnderTest run() const { return makeFolderModel(m_bundle->bundle(), m_settings); }
+
+    // Stores bookmarks as an earlier run of the program would have.
+    void rememberFolders(const std::optional<QString>& xp, const std::optional<QString>& tp) const {
+        FolderModelUnderTest earlier = run();
+        if (xp)
+            earlier->saveBookmark(*xp, u"xpRootBookmark"_s);
+        if (tp)
+            earlier->saveBookmark(*tp, u"tpPluginsBookmark"_s);
+    }
+
+    // Creates the X-Plane folder and the Touch Portal plugins folder with
+    // what the layout says is installed in them.
+    void lay(const Layout& layout, const QString& tpPlugins = {}) const {
+        const QString tp = tpPlugins.isEmpty() ? m_tp : tpPlugins;
+        const QString xppython3 = m_xplane + u"/Resources/plugins/XPPython3"_s;
+        const QString pythonPlugins = m_xplane + u"/Resources/plugins/PythonPlugins"_s;
+        const QString tpPlugin = tp + u"/xplane-touchportal-vantelo-plugin"_s;
+        QDir().mkpath(m_xplane);
+        QDir().mkpath(tp);
+        if (layout.xppython3)
+            QDir().mkpath(xppython3);
+        if (!layout.xppython3Json.isEmpty())
+            writeFile(xppython3 + u"/version.json"_s, layout.xppython3Json);
+        if (layout.pluginFile)
+            writeFile(pythonPlugins + u"/PI_C172TouchPortal.py"_s, "# plugin\n");
+        if (!layout.pythonPluginsJson.isEmpty())
+            writeFile(pythonPlugins + u"/version.json"_s, layout.pythonPluginsJson);
+        if (layout.tpPlugin)
+            QDir().mkpath(tpPlugin);
+        if (!layout.tpPluginJson.isEmpty())
+            writeFile(tpPlugin + u"/version.json"_s, layout.tpPluginJson);
+        if (!layout.tpPluginsFolderJson.isEmpty())
+            writeFile(tp + u"/version.json"_s, layout.tpPluginsFolderJson);
+    }
+
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<BundleFixture> m_bundle;
+    QString m_settings;
+    QString m_xplane;
+    QString m_tp;
+    QString m_usualTp;
+};
+
+QUORVIN_TEST_MAIN(TestDetection)
+#include "tst_detection.moc"

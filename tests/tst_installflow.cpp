@@ -1,0 +1,241 @@
+#include "InstallFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTest>
+
+
+using namespace Qt::StringLiterals;
+
+
+class TestInstallFlow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TestHome>();
+        m_fixture = std::make_unique<InstallFixture>();
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_home.reset();
+    }
+
+    void installsAllThreeComponents();
+    void failureInTheMiddleStopsTheRunAndRetryStartsOver();
+    void emptySelectionOnlyLogsTheStart();
+    void oneComponentKeepsProgressAtZero();
+    void missingFoldersFailWithTheirMessages_data();
+    void missingFoldersFailWithTheirMessages();
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<InstallFixture> m_fixture;
+};
+
+void TestInstallFlow::installsAllThreeComponents()
+{
+    const InstallFixture& f = *m_fixture;
+    // An earlier install whose extra file must not survive the replacement.
+    writeFile(f.xppython3() + u"/old-only.txt"_s, "old");
+    ModelUnderTest m = makeInstallModel(*m_fixture);
+
+    QList<double> progress;
+    QStringList labels;
+    connect(m.model.get(), &InstallerModel::changed, this, [&](InstallerModel::Field field) {
+        if (field == InstallerModel::Field::overallProgress)
+            progress.append(m->overallProgress());
+        if (field == InstallerModel::Field::stageLabel)
+            labels.append(m->stageLabel());
+    });
+
+    m->runInstallFlow();
+    QVERIFY(finishRun(m));
+
+    QCOMPARE(m->error(), std::nullopt);
+    QCOMPARE(m->currentStep(), Step::done);
+    QVERIFY(!m->isBusy());
+    QCOMPARE(progress, (QList<double>{0.0, 0.0, 1.0 / 3.0, 2.0 / 3.0}));
+    QCOMPARE(labels, (QStringList{QString(), stepTitle(Step::installXPPython),
+                                  stepTitle(Step::installPI), stepTitle(Step::installTP)}));
+    QCOMPARE(m->stageLabel(), stepTitle(Step::installTP));
+
+    // The installed trees.
+    QCOMPARE(treeOf(f.xppython3()),
+             (QStringList{u"README.txt"_s, u"mac_arm64"_s, u"mac_arm64/XPPython3.xpl"_s, u"mac_x64"_s,
+                          u"mac_x64/XPPython3.xpl"_s, u"version.json"_s}));
+    QCOMPARE(treeOf(f.pythonPlugins()), (QStringList{u"PI_C172TouchPortal.py"_s,
+                                                     u"aircraft_capabilities.json"_s, u"version.json"_s}));
+    QCOMPARE(treeOf(f.tpPlugin()), (QStringList{u"entry.tp"_s, u"launcher.py"_s,
+                                                u"tp-xplane-cessna-plugin-macos"_s, u"version.json"_s}));
+    QCOMPARE(readFile(f.xppython3() + u"/mac_x64/XPPython3.xpl"_s), QByteArray("x64 plugin"));
+    QCOMPARE(readFile(f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s),
+             readFile(f.resource(u"PI_C172TouchPortal.py"_s)));
+    const QByteArray version = readFile(f.resource(u"version.json"_s));
+    for (const QString& folder : {f.xppython3(), f.pythonPlugins(), f.tpPlugin()})
+        QCOMPARE(readFile(folder + u"/version.json"_s), version);
+
+    // Modes and marks: executables runnable and cleared; the platform folders
+    // cleared; what no step treats keeps the mark the copy carried.
+    for (const QString& name : {u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s}) {
+        QCOMPARE(fileMode(f.tpPlugin() + u'/' + name), 0755);
+        QVERIFY(!hasQuarantineMarkItself(f.tpPlugin() + u'/' + name));
+    }
+    QVERIFY(hasQuarantineMarkItself(f.tpPlugin() + u"/entry.tp"_s));
+    const QStringList cleared{f.xppython3() + u"/mac_x64"_s, f.xppython3() + u"/mac_x64/XPPython3.xpl"_s,
+                              f.xppython3() + u"/mac_arm64/XPPython3.xpl"_s,
+                              f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s,
+                              f.pythonPlugins() + u"/aircraft_capabilities.json"_s};
+    for (const QString& path : cleared)
+        QVERIFY2(!hasQuarantineMarkItself(path), qPrintable(path));
+    QVERIFY(hasQuarantineMarkItself(f.xppython3() + u"/README.txt"_s));
+
+    // The model shows what is installed now.
+    QCOMPARE(m->installedXPPythonVersion(), std::optional(u"4.3.0"_s));
+    QCOMPARE(m->installedPI_Version(), std::optional(u"1.2.0"_s));
+    QCOMPARE(m->installedTP_Version(), std::optional(u"1.1.0"_s));
+    QVERIFY(m->piPresent());
+
+    // The exact log; the two Touch Portal executables come in the order found.
+    const QStringList expected{
+        u"Starting installation\u2026"_s,
+        u"\u2022 Source XPPython3: "_s + f.resource(u"xppython3/XPPython3"_s),
+        u"\u2022 Destination: "_s + f.xppython3(),
+        u"\u2022 Copied XPPython3 \u2192 OK"_s,
+        u"\u2022 version.json written"_s,
+        u"\u2022 Dropping quarantine on XPPython3\u2026"_s,
+        u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s,
+        u"\u2022 Quarantine remaining under XPPython3/mac_x64: 0 item(s)"_s,
+        u"\u2022 Quarantine remaining under XPPython3/mac_arm64: 0 item(s)"_s,
+        u"\u2022 Clearing quarantine (native, strong) in mac_x64\u2026"_s,
+        u"\u2705 Quarantine cleared under mac_x64"_s,
+        u"\u2022 No quarantine left under mac_x64; helper not needed."_s,
+        u"\u2022 Code-signed XPPython3.xpl (status 0)"_s,
+        u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s,
+        u"PI src: "_s + f.resource(u"PI_C172TouchPortal.py"_s),
+        u"Ensured PythonPlugins dir: "_s + f.pythonPlugins(),
+        u"PI copied to: "_s + f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s,
+        u"aircraft_capabilities.json copied to: "_s + f.pythonPlugins() + u"/aircraft_capabilities.json"_s,
+        u"\u2022 Dropping quarantine on PythonPlugins & PI\u2026"_s,
+        u"\u2022 Install X\u2011Plane Plugin Vantelo completed"_s,
+        u"\u2022 Set executable on launcher.py"_s,
+        u"\u2022 Code-signed launcher.py (status 0)"_s,
+        u"\u2022 Set executable on tp-xplane-cessna-plugin-macos"_s,
+        u"\u2022 Code-signed tp-xplane-cessna-plugin-macos (status 0)"_s,
+        u"\u2022 Install Touch Portal Plugin completed"_s,
+    };
+    QStringList logged = m_home->logMessages();
+    QCOMPARE(m->log(), logged);
+    // Normalise the order in which the two executables were found.
+    const qsizetype tpStart = logged.indexOf(u"\u2022 Set executable on tp-xplane-cessna-plugin-macos"_s);
+    if (tpStart == expected.indexOf(u"\u2022 Set executable on launcher.py"_s)) {
+        logged.swapItemsAt(tpStart, tpStart + 2);
+        logged.swapItemsAt(tpStart + 1, tpStart + 3);
+    }
+    QCOMPARE(logged, expected);
+}
+
+void TestInstallFlow::failureInTheMiddleStopsTheRunAndRetryStartsOver()
+{
+    const InstallFixture& f = *m_fixture;
+    const QString pluginSource = f.resource(u"PI_C172TouchPortal.py"_s);
+    const QByteArray pluginBytes = readFile(pluginSource);
+    QVERIFY(QFile::remove(pluginSource));
+    ModelUnderTest m = makeInstallModel(*m_fixture);
+
+    m->runInstallFlow();
+    QVERIFY(finishRun(m));
+
+    const QString message = u"Bundled PI_C172TouchPortal.py not found in app bundle"_s;
+    QCOMPARE(m->error(), std::optional(message));
+    QCOMPARE(m->currentStep(), Step::installPI);
+    QCOMPARE(m->overallProgress(), 1.0 / 3.0);
+    QCOMPARE(m->stageLabel(), stepTitle(Step::installPI));
+    QVERIFY(!m->isBusy());
+    QCOMPARE(m->log().mid(m->log().size() - 2),
+             (QStringList{u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s,
+                          u"\u274C Install X\u2011Plane Plugin Vantelo failed: "_s + message}));
+    QVERIFY(QFileInfo::exists(f.xppython3() + u"/mac_x64/XPPython3.xpl"_s));
+    QVERIFY(!QFileInfo::exists(f.pythonPlugins()));
+    QCOMPARE(treeOf(f.touchPortal()), QStringList{}); // the third step never ran
+
+    // Retry after the cause is gone: all three from the first, the log kept.
+    writeFile(pluginSource, pluginBytes);
+    const qsizetype linesBefore = m->log().size();
+    m->runInstallFlow();
+    QCOMPARE(m->error(), std::nullopt);
+    QVERIFY(finishRun(m));
+    QCOMPARE(m->error(), std::nullopt);
+    QCOMPARE(m->currentStep(), Step::done);
+    const QStringList retryLog = m->log().mid(linesBefore);
+    QCOMPARE(retryLog.first(), u"Starting installation\u2026"_s);
+    QVERIFY(retryLog.contains(u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s));
+    QVERIFY(retryLog.contains(u"\u2022 Install Touch Portal Plugin completed"_s));
+    QVERIFY(QFileInfo::exists(f.tpPlugin() + u"/entry.tp"_s));
+}
+
+void TestInstallFlow::emptySelectionOnlyLogsTheStart()
+{
+    ModelUnderTest m = makeInstallModel(*m_fixture);
+    m->setDoInstallXPPython(false);
+    m->setDoInstallPI(false);
+    m->setDoInstallTP(false);
+    m->setCurrentStep(Step::review);
+
+    m->runInstallFlow();
+    m.queues->waitForBackground();
+    m.queues->runPendingMainTasks();
+    QCOMPARE(m->log(), QStringList{u"Starting installation\u2026"_s});
+    QCOMPARE(m_home->logMessages(), m->log());
+    QCOMPARE(m->currentStep(), Step::review);
+    QVERIFY(!m->isBusy());
+    QCOMPARE(treeOf(m_fixture->xplane()), QStringList{});
+}
+
+void TestInstallFlow::oneComponentKeepsProgressAtZero()
+{
+    ModelUnderTest m = makeInstallModel(*m_fixture, {u"quorvin"_s, u"--tp-only"_s});
+    m->runInstallFlow();
+
+    // Step by step: the start task comes first, then the installer's lines.
+    QVERIFY(m.queues->runNextMainTask()); // "Starting installation…" on screen
+    QVERIFY(m.queues->runNextMainTask()); // the step-start task
+    QCOMPARE(m->currentStep(), Step::installTP);
+    QVERIFY(m->isBusy());
+    QCOMPARE(m->stageLabel(), stepTitle(Step::installTP));
+    QCOMPARE(m->overallProgress(), 0.0);
+
+    QVERIFY(finishRun(m));
+    QCOMPARE(m->currentStep(), Step::done);
+    QCOMPARE(m->overallProgress(), 0.0);
+    QCOMPARE(m->log().count(u"\u2022 Install Touch Portal Plugin completed"_s), 1);
+    QVERIFY(!QFileInfo::exists(m_fixture->xppython3()));
+}
+
+void TestInstallFlow::missingFoldersFailWithTheirMessages_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("XPPython3") << u"--xppython3"_s << u"X\u2011Plane folder not set"_s;
+    QTest::newRow("plugin") << u"--pi-only"_s << u"X\u2011Plane folder not set"_s;
+    QTest::newRow("Touch Portal") << u"--tp-only"_s << u"Touch Portal plugins folder not set"_s;
+}
+
+void TestInstallFlow::missingFoldersFailWithTheirMessages()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, message);
+    ModelUnderTest m = makeModel(m_fixture->bundle.bundle(), {u"quorvin"_s, option});
+    m->runInstallFlow();
+    QVERIFY(finishRun(m));
+    QCOMPARE(m->error(), std::optional(message));
+    QCOMPARE(m->log().size(), 2);
+    QVERIFY(m->log().last().endsWith(u" failed: "_s + message));
+    QCOMPARE(treeOf(m_fixture->folders.path()),
+             (QStringList{u"TouchPortal"_s, u"TouchPortal/plugins"_s, u"X-Plane 12"_s}));
+}
+
+QUORVIN_TEST_MAIN(TestInstallFlow)
+#include "tst_installflow.moc"

@@ -1,0 +1,256 @@
+#include "FolderTestSupport.h"
+
+#include "app/StatusCommand.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString detecting = u"Detecting X\u2011Plane & Touch Portal"_s;
+const QString xpNotDetected = u"\u2022 X\u2011Plane not detected (no bookmark yet)"_s;
+const QString tpNotDetected = u"\u2022 Touch Portal not detected automatically"_s;
+const QString xpRow = u"X\u2011Plane Plugin \u2013 XPPython3: "_s;
+const QString piRow = u"X\u2011Plane Plugin \u2013 Vantelo (PI): "_s;
+const QString tpRow = u"Touch Portal Plugin \u2013 Vantelo: "_s;
+const QString xpFolderRow = u"X\u2011Plane folder: "_s;
+const QString tpFolderRow = u"Touch Portal \u2013 Plugins folder: "_s;
+
+struct StatusRun {
+    int exitCode = -1;
+    QStringList logged; // the echoed log entries, without their timestamps
+    QStringList report; // the lines after them
+    QString err;
+};
+
+// Runs `quorvin --status` from the build's bundle folder with its own home
+// and no display; asUser runs it as that user id through setpriv.
+StatusRun runStatus(const QString& home, const QStringList& arguments = {u"--status"_s},
+                    std::optional<int> asUser = std::nullopt) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, home);
+    environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+        environment.remove(name);
+
+    const QString program = qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (asUser) {
+        const QString id = QString::number(*asUser);
+        process.setProgram(u"setpriv"_s);
+        process.setArguments(
+            QStringList{u"--reuid="_s + id, u"--regid="_s + id, u"--clear-groups"_s, program} +
+            arguments);
+    } else {
+        process.setProgram(program);
+        process.setArguments(arguments);
+    }
+    process.start();
+    StatusRun run;
+    if (!process.waitForFinished(30000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    static const QRegularExpression stamp(u"^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] "_s);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    for (QString line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        if (run.report.isEmpty() && line.contains(stamp))
+            run.logged.append(line.remove(stamp));
+        else
+            run.report.append(line);
+    }
+    return run;
+}
+
+QStringList report(const QStringList& statuses, const QString& xplane, const QString& plugins) {
+    return {xpRow + statuses.at(0), piRow + statuses.at(1), tpRow + statuses.at(2),
+            xpFolderRow + xplane, tpFolderRow + plugins};
+}
+
+const QStringList nothingInstalled{u"Not installed"_s, u"Not installed"_s, u"Not installed"_s};
+
+} // namespace
+
+class TestStatus : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_home = std::make_unique<TestHome>();
+        m_bundle = std::make_unique<BundleFixture>();
+        m_bundle->writeVersionJson();
+    }
+    void cleanup() {
+        m_bundle.reset();
+        m_home.reset();
+    }
+
+    void reportShowsTheStatusBlock_data() {
+        QTest::addColumn<QStringList>("installed"); // XPPython3, piPresent, PI, TP
+        QTest::addColumn<QStringList>("statuses");
+
+        const QString none = u"none"_s;
+        const QString dash = u"\u2014"_s;
+        QTest::newRow("nothing") << QStringList{none, u"false"_s, none, none} << nothingInstalled;
+        QTest::newRow("versions") << QStringList{u"4.3.0"_s, u"true"_s, u"1.2.0"_s, u"1.1.0 beta"_s}
+                                  << QStringList{u"Installed v4.3.0"_s, u"Installed v1.2.0"_s,
+                                                 u"Installed v1.1.0 beta"_s};
+        QTest::newRow("plugin present without a version")
+            << QStringList{none, u"true"_s, none, none}
+            << QStringList{u"Not installed"_s, u"Installed v"_s + dash, u"Not installed"_s};
+        QTest::newRow("plugin version without the plugin")
+            << QStringList{none, u"false"_s, u"1.2.0"_s, none} << nothingInstalled;
+        QTest::newRow("versions that could not be read")
+            << QStringList{dash, u"true"_s, dash, dash}
+            << QStringList{u"Installed v"_s + dash, u"Installed v"_s + dash,
+                           u"Installed v"_s + dash};
+    }
+
+    void reportShowsTheStatusBlock() {
+        QFETCH(QStringList, installed);
+        QFETCH(QStringList, statuses);
+        const auto value = [](const QString& text) {
+            return text == u"none"_s ? std::nullopt : std::optional<QString>(text);
+        };
+        ModelUnderTest m = makeModel(m_bundle->bundle());
+        m->setInstalledXPPythonVersion(value(installed.at(0)));
+        m->setPiPresent(installed.at(1) == u"true"_s);
+        m->setInstalledPI_Version(value(installed.at(2)));
+        m->setInstalledTP_Version(value(installed.at(3)));
+        m->setXplanePath(u"/home/pilot/X-Plane 12"_s);
+        QCOMPARE(statusReport(*m).split(u'\n'),
+                 report(statuses, u"/home/pilot/X-Plane 12"_s, u"Not set"_s) + QStringList{{}});
+    }
+
+    void statusFindsTheFoldersChosenEarlier() {
+        QTemporaryDir home;
+        const QString xp = home.path() + u"/X-Plane 12"_s;
+        const QString tp = home.path() + u"/TP plugins"_s;
+        writeFile(xp + u"/Resources/plugins/XPPython3/version.json"_s,
+                  "{\"xplane_plugin\": \"4.3.0\"}");
+        writeFile(xp + u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s, "# plugin\n");
+        QDir().mkpath(tp);
+        {
+            // The program's settings file in that home, written by an earlier run.
+            FolderModelUnderTest earlier =
+                makeFolderModel(m_bundle->bundle(), settingsFileIn(home.path()));
+            earlier.panel->answers = {xp, tp};
+            earlier->pickXPlane();
+            earlier->pickTP();
+        }
+        writeFile(home.path() + u"/Library/Logs/Quorvin/installer.log"_s, "an earlier run\n");
+
+        const StatusRun run = runStatus(home.path());
+        QCOMPARE(run.exitCode, 0);
+        const QStringList logged{detecting, u"Restored bookmark xpRootBookmark: "_s + xp,
+                                 u"\u2022 X\u2011Plane (bookmarked): "_s + xp,
+                                 u"Restored bookmark tpPluginsBookmark: "_s + tp,
+                                 u"\u2022 Touch Portal (bookmarked): "_s + tp};
+        QCOMPARE(run.logged, logged);
+        QCOMPARE(
+            run.report,
+            report({u"Installed v4.3.0"_s, u"Installed v\u2014"_s, u"Not installed"_s}, xp, tp));
+        // installer.log starts afresh, as with the window.
+        QCOMPARE(readFile(home.path() + u"/Library/Logs/Quorvin/installer.log"_s).count('\n'),
+                 logged.size());
+    }
+
+    void statusOnAFreshOrDamagedHome_data() {
+        QTest::addColumn<QByteArray>("settings"); // empty: no settings file
+        QTest::addColumn<QStringList>("logged");
+
+        QTest::newRow("first launch")
+            << QByteArray() << QStringList{detecting, xpNotDetected, tpNotDetected};
+        QTest::newRow("damaged settings file")
+            << QByteArray("\x01\xff garbage\n[General\nxpRootBookmark=@ByteArray(junk)\n"
+                          "tpPluginsBookmark=@ByteArr")
+            << QStringList{detecting,
+                           u"Failed to restore bookmark xpRootBookmark: "
+                           u"The bookmark data is damaged (not a bookmark)."_s,
+                           xpNotDetected,
+                           u"Failed to restore bookmark tpPluginsBookmark: "
+                           u"The stored value is not bookmark data."_s,
+                           tpNotDetected};
+    }
+
+    void statusOnAFreshOrDamagedHome() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, logged);
+        QTemporaryDir home;
+        if (!settings.isEmpty())
+            writeFile(settingsFileIn(home.path()), settings);
+
+        const StatusRun run = runStatus(home.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.logged, logged);
+        QCOMPARE(run.report, report(nothingInstalled, u"Not set"_s, u"Not set"_s));
+    }
+
+    void folderThatCannotBeReadIsReported() {
+        QTemporaryDir home;
+        const QString xp = home.path() + u"/X-Plane 12"_s;
+        QDir().mkpath(xp);
+        {
+            FolderModelUnderTest earlier =
+                makeFolderModel(m_bundle->bundle(), settingsFileIn(home.path()));
+            earlier.panel->answers = {xp};
+            earlier->pickXPlane();
+        }
+        std::optional<int> asUser;
+        if (::geteuid() == 0) {
+            // Root reads every folder: run as nobody, who may use the home but
+            // not the X-Plane folder.
+            if (QStandardPaths::findExecutable(u"setpriv"_s).isEmpty())
+                QSKIP("Running as root without setpriv: no user to be refused access.");
+            asUser = 65534;
+            const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther;
+            QFile::setPermissions(home.path(), open | QFileDevice::WriteOther);
+            QFile::setPermissions(home.path() + u"/.config"_s, open);
+            QFile::setPermissions(home.path() + u"/.config/Quorvin"_s, open);
+            QFile::setPermissions(settingsFileIn(home.path()),
+                                  QFileDevice::ReadOwner | QFileDevice::ReadOther);
+            QFile::setPermissions(xp, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        } else {
+            QFile::setPermissions(xp, QFileDevice::Permissions());
+        }
+
+        const StatusRun run = runStatus(home.path(), {u"--status"_s}, asUser);
+        QFile::setPermissions(xp, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.logged,
+                 (QStringList{detecting, u"Failed to start security scope for xpRootBookmark"_s,
+                              xpNotDetected, tpNotDetected}));
+        QCOMPARE(run.report, report(nothingInstalled, u"Not set"_s, u"Not set"_s));
+    }
+
+    void unknownOptionStopsBeforeDetecting() {
+        QTemporaryDir home;
+        const StatusRun run = runStatus(home.path(), {u"--status"_s, u"--everything"_s});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.contains(u"unknown option --everything"_s));
+        QVERIFY(run.err.contains(u"--status"_s)); // the usage names the command
+        QVERIFY(run.logged.isEmpty());
+        QVERIFY(run.report.isEmpty());
+        QVERIFY(!QFileInfo::exists(home.path() + u"/Library"_s));
+    }
+
+private:
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<BundleFixture> m_bundle;
+};
+
+QUORVIN_TEST_MAIN(TestStatus)
+#include "tst_status.moc"
