@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -107,6 +109,45 @@ QString accessibleName(QWidget* widget) {
 
 const QString xplane = u"X\u2011Plane"_s;
 
+// The program's own bundle, with the real resources the build lays out.
+AppBundle builtBundle() {
+    return AppBundle{qEnvironmentVariable("QUORVIN_BUNDLE_DIR"), u"quorvin"_s};
+}
+
+// A shown window over the built bundle, with target folders of its own.
+struct InstallingWindow {
+    QTemporaryDir xplaneFolder;
+    QTemporaryDir pluginsFolder;
+    std::unique_ptr<InstallerModel> model =
+        makeWindowModel(builtBundle(), {xplaneFolder.path(), pluginsFolder.path()});
+    std::unique_ptr<WizardView> view = std::make_unique<WizardView>(*model);
+    QStackedWidget* pages = view->findChild<QStackedWidget*>(u"pages"_s);
+    // Counts the times the progress page was put on screen.
+    int progressEntries = 0;
+
+    InstallingWindow() {
+        QObject::connect(pages, &QStackedWidget::currentChanged, pages, [this] {
+            if (pages->currentWidget()->objectName() == u"progressPage"_s)
+                ++progressEntries;
+        });
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            qWarning("window not exposed");
+    }
+    ~InstallingWindow() {
+        view.reset();
+        model.reset();
+    }
+    void click(const QString& name) const {
+        QTest::mouseClick(view->findChild<QPushButton*>(name), Qt::LeftButton);
+    }
+    QString text(const QString& name) const { return view->findChild<QLabel*>(name)->text(); }
+    bool shown(const QString& name) const {
+        return view->findChild<QWidget*>(name)->isVisibleTo(view.get());
+    }
+    qsizetype runsStarted() const { return model->log().count(u"Starting installation\u2026"_s); }
+};
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -117,6 +158,8 @@ private Q_SLOTS:
     void navigationRules();
     void buttonsActOnTheModel();
     void installWithNothingChosenGoesStraightToDone();
+    void wholeInstallThroughTheWindow();
+    void failureOffersRetryAndBack();
     void sidebarFollowsStepAndChoice();
     void welcomeTexts();
     void locationCards_data();
@@ -275,6 +318,104 @@ void WindowTest::installWithNothingChosenGoesStraightToDone() {
     // No run starts: nothing gets logged afterwards.
     QTest::qWait(100);
     QVERIFY(w.model->log().isEmpty());
+}
+
+void WindowTest::wholeInstallThroughTheWindow() {
+    InstallingWindow w;
+    const std::optional<BundleVersion> shipped = w.model->bundleVersion();
+    QVERIFY(shipped);
+
+    w.click(u"forwardButton"_s);
+    QCOMPARE(w.model->currentStep(), Step::choosePaths);
+    // The folders come through "Browse…" and the folder panel.
+    w.click(u"xplaneBrowseButton"_s);
+    QCOMPARE(w.text(u"xplanePath"_s), w.xplaneFolder.path());
+    QVERIFY(w.shown(u"xplaneDetectedTag"_s));
+    QVERIFY(!w.view->findChild<QPushButton*>(u"forwardButton"_s)->isEnabled());
+    w.click(u"tpBrowseButton"_s);
+    QCOMPARE(w.text(u"tpPath"_s), w.pluginsFolder.path());
+    w.click(u"forwardButton"_s);
+    QCOMPARE(w.model->currentStep(), Step::review);
+    QCOMPARE(w.text(u"reviewStatusValue0"_s), u"Not installed"_s);
+    // Let the lines logged so far arrive, as they do before a person's next press.
+    QCoreApplication::processEvents();
+
+    w.click(u"forwardButton"_s); // Install
+    // Before the first step starts: the placeholder label and an empty log.
+    QCOMPARE(w.model->currentStep(), Step::installXPPython);
+    QCOMPARE(w.pages->currentWidget()->objectName(), u"progressPage"_s);
+    QCOMPARE(w.text(u"stageLabel"_s), u"Installing\u2026"_s);
+    QVERIFY(w.view->findChild<LogView*>(u"logView"_s)->shownLines().isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(w.model->currentStep(), Step::done, 60000);
+    QCOMPARE(w.model->error(), std::nullopt);
+    QCOMPARE(w.runsStarted(), 1);
+    // One page through all three install steps.
+    QCOMPARE(w.progressEntries, 1);
+    QCOMPARE(w.pages->currentWidget()->objectName(), u"donePage"_s);
+    QCOMPARE(w.model->log().constFirst(), u"Starting installation\u2026"_s);
+    for (const Step step : {Step::installXPPython, Step::installPI, Step::installTP})
+        QVERIFY2(w.model->log().contains(u"\u2022 "_s + stepTitle(step) + u" completed"_s),
+                 qPrintable(stepTitle(step)));
+
+    QVERIFY(QFileInfo(w.xplaneFolder.path() + u"/Resources/plugins/XPPython3"_s).isDir());
+    QVERIFY(QFileInfo::exists(w.xplaneFolder.path() +
+                              u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s));
+    QVERIFY(QFileInfo(w.pluginsFolder.path() + u"/xplane-touchportal-vantelo-plugin"_s).isDir());
+    // The completion page shows the versions refreshed at the end of the run.
+    QTRY_COMPARE(w.text(u"doneStatusValue0"_s), u"Installed v"_s + shipped->xplane_plugin);
+    QCOMPARE(w.text(u"doneStatusValue1"_s), u"Installed v"_s + shipped->pi_plugin);
+    QCOMPARE(w.text(u"doneStatusValue2"_s), u"Installed v"_s + shipped->touchportal_plugin);
+    QVERIFY(w.shown(u"closeButton"_s));
+
+    // Back to the progress page: the run has a stage label, nothing starts again.
+    w.click(u"backButton"_s);
+    QCOMPARE(w.model->currentStep(), Step::installTP);
+    QCOMPARE(w.progressEntries, 2);
+    QTest::qWait(200);
+    QCOMPARE(w.runsStarted(), 1);
+    QVERIFY(!w.model->isBusy());
+}
+
+void WindowTest::failureOffersRetryAndBack() {
+    InstallingWindow w;
+    // The X-Plane components succeed; the Touch Portal plugin has no folder.
+    w.model->setXplanePath(w.xplaneFolder.path());
+    w.model->setCurrentStep(Step::review);
+    w.click(u"forwardButton"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(w.model->error().has_value(), 60000);
+    QCOMPARE(w.model->currentStep(), Step::installTP);
+    QVERIFY(!w.model->isBusy());
+    QCOMPARE(w.text(u"errorLabel"_s), u"Touch Portal plugins folder not set"_s);
+    QVERIFY(w.shown(u"errorLabel"_s));
+    QVERIFY(w.shown(u"retryButton"_s));
+    QVERIFY(w.shown(u"errorBackButton"_s));
+    QCOMPARE(w.progressEntries, 1);
+    QCOMPARE(w.runsStarted(), 1);
+
+    // Retry runs again from the first component, keeping the log.
+    const qsizetype linesBefore = w.model->log().size();
+    w.click(u"retryButton"_s);
+    QVERIFY(!w.shown(u"errorLabel"_s));
+    QVERIFY(!w.shown(u"retryButton"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(w.model->error().has_value() && !w.model->isBusy(), 60000);
+    QCOMPARE(w.runsStarted(), 2);
+    QVERIFY(w.model->log().size() > linesBefore);
+    QCOMPARE(w.model->currentStep(), Step::installTP);
+    QCOMPARE(w.progressEntries, 1);
+
+    // Back moves to the previous install step: the same page, the message still there.
+    w.click(u"errorBackButton"_s);
+    QCOMPARE(w.model->currentStep(), Step::installPI);
+    QCOMPARE(w.progressEntries, 1);
+    QVERIFY(w.shown(u"errorLabel"_s));
+    w.click(u"errorBackButton"_s);
+    QCOMPARE(w.model->currentStep(), Step::installXPPython);
+    w.click(u"errorBackButton"_s);
+    QCOMPARE(w.model->currentStep(), Step::review);
+    QCOMPARE(w.pages->currentWidget()->objectName(), u"reviewPage"_s);
+    QTest::qWait(100);
+    QCOMPARE(w.runsStarted(), 2);
 }
 
 void WindowTest::sidebarFollowsStepAndChoice() {
