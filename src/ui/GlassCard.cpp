@@ -80,6 +80,10 @@ GlassCard::~GlassCard() {
     delete m_shadow;
 }
 
+void GlassCard::setPadding(int padding) {
+    layout()->setContentsMargins(padding, padding, padding, padding);
+}
+
 QMargins CardShadow::reach() {
     return QMargins(blur, blur - offsetY, blur, blur + offsetY);
 }

@@ -28,6 +28,10 @@ public:
     static constexpr qreal cornerRadius = 14;
     static constexpr int padding = 14;
 
+    // Space between the card's edge and its column; 14 unless a content that
+    // must reach the edge (a scrolling area) provides the space itself.
+    void setPadding(int padding);
+
     // The title label; null for a card without title.
     QLabel* titleLabel() const { return m_title; }
     QWidget* content() const { return m_content; }

@@ -321,7 +321,12 @@ QWidget* WizardView::makeContent() {
     scroll->viewport()->setAutoFillBackground(false);
     m_pages->setAutoFillBackground(false);
 
+    // The card's padding lives inside the scrolling area, so that the shadows
+    // of the cards on a page have room and are not cut at the area's edge.
+    m_pages->setContentsMargins(GlassCard::padding, GlassCard::padding, GlassCard::padding,
+                                GlassCard::padding);
     auto* card = new GlassCard(scroll, std::nullopt, this);
+    card->setPadding(0);
     card->setObjectName(u"contentCard"_s);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return card;
