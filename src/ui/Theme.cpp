@@ -92,7 +92,7 @@ QColor failure() {
 
 QFont font(VNTextStyle style) {
     // Sizes in device-independent pixels, one step larger than the compact
-    // sizes of the description's platform so that common Linux UI fonts stay legible.
+    // macOS text styles so that common Linux UI fonts stay legible.
     QFont font = QGuiApplication::font();
     font.setItalic(false);
     switch (style) {
