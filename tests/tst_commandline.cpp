@@ -32,8 +32,11 @@ private Q_SLOTS:
         QTest::newRow("help after status") << QStringList{u"--status"_s, u"--help"_s} << A::help;
         QTest::newRow("unknown after status")
             << QStringList{u"--status"_s, u"--frobnicate"_s} << A::usageError;
-        QTest::newRow("unknown") << QStringList{u"--frobnicate"_s} << A::usageError;
-        QTest::newRow("mode with a value") << QStringList{u"--tp-only=1"_s} << A::usageError;
+        QTest::newRow("unknown before install")
+            << QStringList{u"--frobnicate"_s, u"--install"_s} << A::usageError;
+        QTest::newRow("unknown, for the window") << QStringList{u"--frobnicate"_s} << A::openWindow;
+        QTest::newRow("mode with a value, for the window")
+            << QStringList{u"--tp-only=1"_s} << A::openWindow;
     }
 
     void parse() {
@@ -68,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.startsWith(u"Usage: quorvin"_s));
 
-        const ProgramRun wrong = runProgram({u"--frobnicate"_s});
+        const ProgramRun wrong = runProgram({u"--status"_s, u"--frobnicate"_s});
         QCOMPARE(wrong.exitCode, 2);
         QVERIFY(wrong.err.contains(u"unknown option --frobnicate"_s));
         QVERIFY(wrong.out.isEmpty());

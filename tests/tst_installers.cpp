@@ -248,6 +248,46 @@ private Q_SLOTS:
         m.queues->runPendingMainTasks();
     }
 
+    void missingBundledXPPython3FailsWithItsPath() {
+        const InstallFixture& f = *m_fixture;
+        const QString source = f.resource(u"xppython3/XPPython3"_s);
+        QVERIFY(QDir(source).removeRecursively());
+        ModelUnderTest m = makeInstallModel(f);
+        try {
+            m->installXPPython3();
+            QFAIL("no error thrown");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.domain(), u"Installer"_s);
+            QCOMPARE(error.code(), 91);
+            QCOMPARE(error.message(), u"Bundled XPPython3 not found at "_s + source);
+        }
+        m.queues->runPendingMainTasks();
+        QCOMPARE(m->log(), QStringList{u"\u274C Bundled XPPython3 not found at "_s + source});
+        QCOMPARE(treeOf(f.xplane()), QStringList{});
+    }
+
+    void touchPortalChangesNothingThroughALinkedExecutable() {
+        const InstallFixture& f = *m_fixture;
+        // The plugin's launcher is a link to a marked folder outside it.
+        const QString outside = f.folders.path() + u"/elsewhere"_s;
+        writeFile(outside + u"/inner.txt"_s, "not ours");
+        QVERIFY(setQuarantineMark(outside) && setQuarantineMark(outside + u"/inner.txt"_s));
+        const QStringList before = treeSnapshot(outside);
+        QVERIFY(QFile::remove(f.resource(u"tp-plugin/launcher.py"_s)));
+        QVERIFY(QFile::link(outside, f.resource(u"tp-plugin/launcher.py"_s)));
+
+        ModelUnderTest m = makeInstallModel(f);
+        m->installTPPlugin();
+        m.queues->runPendingMainTasks();
+        QCOMPARE(treeSnapshot(outside), before);
+        QVERIFY(hasQuarantineMarkItself(outside));
+        QVERIFY(m->log().first().startsWith(u"\u274C chmod 755 failed for "_s + f.tpPlugin() +
+                                            u"/launcher.py: "_s));
+        QVERIFY(!m->log().contains(u"\u2022 Code-signed launcher.py (status 0)"_s));
+        QVERIFY(
+            m->log().contains(u"\u2022 Code-signed tp-xplane-cessna-plugin-macos (status 0)"_s));
+    }
+
     void missingResourcesFolderFailsEveryStepClearly_data() {
         QTest::addColumn<Step>("step");
         QTest::newRow("XPPython3") << Step::installXPPython;

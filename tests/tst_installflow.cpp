@@ -96,7 +96,7 @@ void TestInstallFlow::installsAllThreeComponents() {
     QCOMPARE(m->installedTP_Version(), std::optional(u"1.1.0"_s));
     QVERIFY(m->piPresent());
 
-    // The exact log; the two Touch Portal executables come in the order found.
+    // The exact log; folders are walked in name order, so it is the same every run.
     const QStringList expected{
         u"Starting installation\u2026"_s,
         u"\u2022 Source XPPython3: "_s + f.resource(u"xppython3/XPPython3"_s),
@@ -125,15 +125,8 @@ void TestInstallFlow::installsAllThreeComponents() {
         u"\u2022 Code-signed tp-xplane-cessna-plugin-macos (status 0)"_s,
         u"\u2022 Install Touch Portal Plugin completed"_s,
     };
-    QStringList logged = m_home->logMessages();
+    const QStringList logged = m_home->logMessages();
     QCOMPARE(m->log(), logged);
-    // Normalise the order in which the two executables were found.
-    const qsizetype tpStart =
-        logged.indexOf(u"\u2022 Set executable on tp-xplane-cessna-plugin-macos"_s);
-    if (tpStart == expected.indexOf(u"\u2022 Set executable on launcher.py"_s)) {
-        logged.swapItemsAt(tpStart, tpStart + 2);
-        logged.swapItemsAt(tpStart + 1, tpStart + 3);
-    }
     QCOMPARE(logged, expected);
 }
 

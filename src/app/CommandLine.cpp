@@ -15,6 +15,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     const QStringList modeOptions{u"--xppython3"_s, u"--tp-only"_s, u"--pi-only"_s};
     bool install = false;
     bool status = false;
+    QString unknownOption;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString argument = arguments.at(i);
         const QString lowered = argument.toLower();
@@ -53,9 +54,13 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         if (modeOptions.contains(lowered))
             continue;
         // Single-dash options and their values belong to Qt (-platform, -style …).
-        if (argument.startsWith(u"--"_s))
-            return usageError(u"unknown option %1"_s.arg(argument));
+        if (argument.startsWith(u"--"_s) && unknownOption.isNull())
+            unknownOption = argument;
     }
+    // The window, like the mode rules, passes over what it does not know; a
+    // headless command refuses it rather than guess what was meant.
+    if ((install || status) && !unknownOption.isNull())
+        return usageError(u"unknown option %1"_s.arg(unknownOption));
     if (install && status)
         return usageError(u"--install and --status cannot be combined"_s);
     if (!install && (result.xplaneFolder || result.touchPortalFolder))

@@ -12,10 +12,11 @@ using namespace Qt::StringLiterals;
 
 void createFolderWithParents(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    // Walk down from the root, creating each missing component.
+    // Walk down from the root, creating each missing component; the user's
+    // umask decides the mode, as for any folder they make.
     for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
         const QByteArray prefix = slash < 0 ? native : native.left(slash);
-        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0755) != 0 && errno != EEXIST)
+        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
             throw InstallerError::fromErrno(errno, u"Could not create the folder %1"_s.arg(path));
         if (slash < 0)
             break;

@@ -35,7 +35,11 @@ void InstallerModel::installTPPlugin() {
             quoted.join(u", "_s), pluginFolder));
     }
     for (const QString& executable : executables) {
-        makeExecutable(executable);
+        makeExecutable(executable); // refuses, and says so, for a link
+        // A link found by name may point anywhere: no mark or signature is
+        // changed through it.
+        if (QFileInfo(executable).isSymLink())
+            continue;
         dropQuarantineRecursively(executable);
         codeSignIfNeeded(executable);
     }
