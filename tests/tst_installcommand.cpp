@@ -12,22 +12,19 @@ class TestInstallCommand : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         QVERIFY(m_dir.isValid());
         m_home = m_dir.path() + u"/home"_s;
         m_xplane = m_dir.path() + u"/X-Plane 12"_s;
         m_touchPortal = m_dir.path() + u"/TouchPortal plugins"_s;
         QVERIFY(QDir().mkpath(m_home) && QDir().mkpath(m_xplane) && QDir().mkpath(m_touchPortal));
     }
-    void cleanup()
-    {
+    void cleanup() {
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
     }
 
-    void installsEverythingAndTheNextRunFindsTheFolders()
-    {
+    void installsEverythingAndTheNextRunFindsTheFolders() {
         const ProgramRun run = runProgram(
             {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home);
         QCOMPARE(run.exitCode, 0);
@@ -46,17 +43,18 @@ private Q_SLOTS:
                  treeSnapshot(bundled + u"xppython3/XPPython3/mac_x64"_s));
         QCOMPARE(readFile(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/version.json"_s),
                  readFile(bundled + u"version.json"_s));
-        QCOMPARE(fileMode(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/launcher.py"_s), 0755);
+        QCOMPARE(fileMode(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/launcher.py"_s),
+                 0755);
 
         // The folders were remembered: a second run needs no folder options.
         const ProgramRun again = runProgram({u"--install"_s, u"--tp-only"_s}, m_home);
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.logged().contains(u"\u2022 Touch Portal (bookmarked): "_s + m_touchPortal));
-        QVERIFY(!again.logged().contains(u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s));
+        QVERIFY(
+            !again.logged().contains(u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s));
     }
 
-    void aFailingStepExitsOneWithItsMessageLast()
-    {
+    void aFailingStepExitsOneWithItsMessageLast() {
         // A file where the plugins folder must go: the XPPython3 step cannot create it.
         writeFile(m_xplane + u"/Resources"_s, "in the way");
         const QString tpBefore = folderEntries(m_touchPortal).join(u',');
@@ -67,21 +65,22 @@ private Q_SLOTS:
         const QStringList errorLines = run.err.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(!errorLines.isEmpty());
         const QString message = errorLines.last();
-        QVERIFY2(message.startsWith(u"Could not create the folder "_s + m_xplane), qPrintable(message));
-        QCOMPARE(run.logged().last(), u"\u274C Install X\u2011Plane Plugin XPPython3 failed: "_s + message);
+        QVERIFY2(message.startsWith(u"Could not create the folder "_s + m_xplane),
+                 qPrintable(message));
+        QCOMPARE(run.logged().last(),
+                 u"\u274C Install X\u2011Plane Plugin XPPython3 failed: "_s + message);
         QCOMPARE(folderEntries(m_touchPortal).join(u','), tpBefore); // the later steps never ran
         QCOMPARE(readFile(m_xplane + u"/Resources"_s), QByteArray("in the way"));
     }
 
-    void usageErrors_data()
-    {
+    void usageErrors_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("complaint");
 
-        QTest::newRow("unknown option") << QStringList{u"--install"_s, u"--force"_s}
-                                        << u"unknown option --force"_s;
-        QTest::newRow("folder option without a value") << QStringList{u"--install"_s, u"--xplane"_s}
-                                                       << u"--xplane needs a folder"_s;
+        QTest::newRow("unknown option")
+            << QStringList{u"--install"_s, u"--force"_s} << u"unknown option --force"_s;
+        QTest::newRow("folder option without a value")
+            << QStringList{u"--install"_s, u"--xplane"_s} << u"--xplane needs a folder"_s;
         QTest::newRow("folder that does not exist")
             << QStringList{u"--install"_s, u"--xplane"_s, u"/nonexistent/X-Plane"_s}
             << u"/nonexistent/X-Plane does not exist"_s;
@@ -93,8 +92,7 @@ private Q_SLOTS:
             << QStringList{u"--install"_s, u"--tp-only"_s} << u"--touchportal DIR"_s;
     }
 
-    void usageErrors()
-    {
+    void usageErrors() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, complaint);
         const ProgramRun run = runProgram(arguments, m_home);
@@ -104,22 +102,22 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(m_touchPortal), QStringList{});
     }
 
-    void aFileGivenAsFolderIsAUsageError()
-    {
+    void aFileGivenAsFolderIsAUsageError() {
         const QString file = m_dir.path() + u"/not a folder"_s;
         writeFile(file, "x");
-        const ProgramRun run = runProgram({u"--install"_s, u"--touchportal"_s, file, u"--tp-only"_s}, m_home);
+        const ProgramRun run =
+            runProgram({u"--install"_s, u"--touchportal"_s, file, u"--tp-only"_s}, m_home);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(u"is not a folder"_s), qPrintable(run.err));
     }
 
-    void folderNamesAreNeverInterpreted()
-    {
+    void folderNamesAreNeverInterpreted() {
         // A name that looks like an option, with shell syntax in it, selects no mode
         // and runs no command.
         const QString odd = m_dir.path() + u"/--tp-only $(touch pwned) `id` \"q\" 'q'"_s;
         QVERIFY(QDir().mkpath(odd));
-        const ProgramRun run = runProgram({u"--install"_s, u"--xppython3"_s, u"--xplane"_s, odd}, m_home);
+        const ProgramRun run =
+            runProgram({u"--install"_s, u"--xppython3"_s, u"--xplane"_s, odd}, m_home);
         QCOMPARE(run.exitCode, 0);
         QVERIFY(QFileInfo::exists(odd + u"/Resources/plugins/XPPython3/version.json"_s));
         QVERIFY(!QFileInfo::exists(u"pwned"_s));

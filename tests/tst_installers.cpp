@@ -12,19 +12,16 @@ class TestInstallers : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_home = std::make_unique<TestHome>();
         m_fixture = std::make_unique<InstallFixture>();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_fixture.reset();
         m_home.reset();
     }
 
-    void pluginFallsBackToTheXPPython3Folder()
-    {
+    void pluginFallsBackToTheXPPython3Folder() {
         const InstallFixture& f = *m_fixture;
         writeFile(f.pythonPlugins(), "a file in the way");
         ModelUnderTest m = makeInstallModel(f);
@@ -32,11 +29,13 @@ private Q_SLOTS:
         m.queues->runPendingMainTasks();
 
         const QString fallback = f.xppython3();
-        QCOMPARE(treeOf(fallback), (QStringList{u"PI_C172TouchPortal.py"_s,
-                                                u"aircraft_capabilities.json"_s, u"version.json"_s}));
+        QCOMPARE(treeOf(fallback),
+                 (QStringList{u"PI_C172TouchPortal.py"_s, u"aircraft_capabilities.json"_s,
+                              u"version.json"_s}));
         const QStringList log = m->log();
         QCOMPARE(log.at(1).left(32), u"Creating PythonPlugins failed (C"_s);
-        QVERIFY2(log.at(1).endsWith(u"Not a directory), fallback to XPPython3"_s), qPrintable(log.at(1)));
+        QVERIFY2(log.at(1).endsWith(u"Not a directory), fallback to XPPython3"_s),
+                 qPrintable(log.at(1)));
         QCOMPARE(log.at(2), u"Ensured XPPython3 dir: "_s + fallback);
         // What the model shows comes from the PythonPlugins folder, which holds no plugin.
         QVERIFY(!m->piPresent());
@@ -44,23 +43,23 @@ private Q_SLOTS:
         QCOMPARE(readFile(f.pythonPlugins()), QByteArray("a file in the way"));
     }
 
-    void pluginWithoutDataFileWarnsAndSucceeds()
-    {
+    void pluginWithoutDataFileWarnsAndSucceeds() {
         const InstallFixture& f = *m_fixture;
         QVERIFY(QFile::remove(f.resource(u"aircraft_capabilities.json"_s)));
         writeFile(f.pythonPlugins() + u"/aircraft_capabilities.json"_s, "earlier");
         ModelUnderTest m = makeInstallModel(f);
         m->installXPlanePI();
         m.queues->runPendingMainTasks();
-        QVERIFY(m->log().contains(u"\u26A0\uFE0F Bundled aircraft_capabilities.json not found \u2014 "
-                                  u"aircraft-specific components will be disabled"_s));
-        QCOMPARE(readFile(f.pythonPlugins() + u"/aircraft_capabilities.json"_s), QByteArray("earlier"));
+        QVERIFY(
+            m->log().contains(u"\u26A0\uFE0F Bundled aircraft_capabilities.json not found \u2014 "
+                              u"aircraft-specific components will be disabled"_s));
+        QCOMPARE(readFile(f.pythonPlugins() + u"/aircraft_capabilities.json"_s),
+                 QByteArray("earlier"));
         QVERIFY(m->piPresent());
         QCOMPARE(m->installedPI_Version(), std::optional(u"1.2.0"_s));
     }
 
-    void pluginWithoutVersionFileFailsAfterCopying()
-    {
+    void pluginWithoutVersionFileFailsAfterCopying() {
         const InstallFixture& f = *m_fixture;
         QVERIFY(QFile::remove(f.resource(u"version.json"_s)));
         ModelUnderTest m = makeInstallModel(f);
@@ -75,8 +74,7 @@ private Q_SLOTS:
                  (QStringList{u"PI_C172TouchPortal.py"_s, u"aircraft_capabilities.json"_s}));
     }
 
-    void touchPortalWithoutExecutablesWarns()
-    {
+    void touchPortalWithoutExecutablesWarns() {
         const InstallFixture& f = *m_fixture;
         QVERIFY(QFile::remove(f.resource(u"tp-plugin/launcher.py"_s)));
         QVERIFY(QFile::remove(f.resource(u"tp-plugin/tp-xplane-cessna-plugin-macos"_s)));
@@ -85,21 +83,21 @@ private Q_SLOTS:
         ModelUnderTest m = makeInstallModel(f);
         m->installTPPlugin();
         m.queues->runPendingMainTasks();
-        QCOMPARE(m->log(), QStringList{u"\u26A0\uFE0F No executables found matching [\"launcher.py\", "
-                                       u"\"tp-xplane-cessna-plugin-macos\"] under "_s + f.tpPlugin()});
+        QCOMPARE(m->log(),
+                 QStringList{u"\u26A0\uFE0F No executables found matching [\"launcher.py\", "
+                             u"\"tp-xplane-cessna-plugin-macos\"] under "_s +
+                             f.tpPlugin()});
         QCOMPARE(fileMode(f.tpPlugin() + u"/.cache/launcher.py"_s), 0644);
         QCOMPARE(m->installedTP_Version(), std::optional(u"1.1.0"_s));
     }
 
-    void touchPortalFailedCopyKeepsWhatWasThere_data()
-    {
+    void touchPortalFailedCopyKeepsWhatWasThere_data() {
         QTest::addColumn<bool>("earlierInstall");
         QTest::newRow("earlier plugin folder") << true;
         QTest::newRow("first install") << false;
     }
 
-    void touchPortalFailedCopyKeepsWhatWasThere()
-    {
+    void touchPortalFailedCopyKeepsWhatWasThere() {
         QFETCH(bool, earlierInstall);
         const InstallFixture& f = *m_fixture;
         if (earlierInstall)
@@ -119,23 +117,21 @@ private Q_SLOTS:
         QCOMPARE(treeSnapshot(f.touchPortal()), before);
     }
 
-    void xppython3PlatformFolders_data()
-    {
+    void xppython3PlatformFolders_data() {
         QTest::addColumn<QStringList>("folders"); // platform folders in the bundled XPPython3
         QTest::addColumn<QStringList>("summaries");
         QTest::addColumn<QString>("target");
 
-        QTest::newRow("only mac") << QStringList{u"mac"_s}
-                                  << QStringList{u"XPPython3/mac"_s} << u"mac"_s;
+        QTest::newRow("only mac") << QStringList{u"mac"_s} << QStringList{u"XPPython3/mac"_s}
+                                  << u"mac"_s;
         QTest::newRow("none") << QStringList{} << QStringList{u"XPPython3"_s} << u"XPPython3"_s;
-        QTest::newRow("all three") << QStringList{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s}
-                                   << QStringList{u"XPPython3/mac_x64"_s, u"XPPython3/mac_arm64"_s,
-                                                  u"XPPython3/mac"_s}
-                                   << u"mac_x64"_s;
+        QTest::newRow("all three")
+            << QStringList{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s}
+            << QStringList{u"XPPython3/mac_x64"_s, u"XPPython3/mac_arm64"_s, u"XPPython3/mac"_s}
+            << u"mac_x64"_s;
     }
 
-    void xppython3PlatformFolders()
-    {
+    void xppython3PlatformFolders() {
         QFETCH(QStringList, folders);
         QFETCH(QStringList, summaries);
         QFETCH(QString, target);
@@ -144,7 +140,8 @@ private Q_SLOTS:
         QVERIFY(QDir(source).removeRecursively());
         f.bundle.writeResource(u"xppython3/XPPython3/XPPython3.xpl"_s, "top level");
         for (const QString& folder : folders)
-            f.bundle.writeResource(u"xppython3/XPPython3/"_s + folder + u"/XPPython3.xpl"_s, "plugin");
+            f.bundle.writeResource(u"xppython3/XPPython3/"_s + folder + u"/XPPython3.xpl"_s,
+                                   "plugin");
         f.markAllResources();
 
         ModelUnderTest m = makeInstallModel(f);
@@ -160,18 +157,19 @@ private Q_SLOTS:
         // Only the clearing target is searched for the plugin file to sign.
         expected.append(u"\u2022 Code-signed XPPython3.xpl (status 0)"_s);
         const QStringList log = m->log();
-        const qsizetype start = log.indexOf(u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s);
+        const qsizetype start =
+            log.indexOf(u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s);
         QVERIFY(start > 0);
         QCOMPARE(log.mid(start + 1), expected);
         QCOMPARE(m->installedXPPythonVersion(), std::optional(u"4.3.0"_s));
     }
 
-    void xppython3HelperStages_data()
-    {
+    void xppython3HelperStages_data() {
         QTest::addColumn<QByteArray>("helper"); // script body; empty: no helper in the bundle
         QTest::addColumn<QStringList>("expected");
 
-        const QString still = u"\u26A0\uFE0F Quarantine still present under mac_x64 after helper run"_s;
+        const QString still =
+            u"\u26A0\uFE0F Quarantine still present under mac_x64 after helper run"_s;
         const QString cleared = u"\u2705 Quarantine cleared under mac_x64"_s;
         QTest::newRow("exit 0, marks remain: no retry")
             << QByteArray("exit 0\n")
@@ -187,8 +185,7 @@ private Q_SLOTS:
         QTest::newRow("no helper") << QByteArray() << QStringList{};
     }
 
-    void xppython3HelperStages()
-    {
+    void xppython3HelperStages() {
         QFETCH(QByteArray, helper);
         QFETCH(QStringList, expected);
         const InstallFixture& f = *m_fixture;
@@ -208,11 +205,12 @@ private Q_SLOTS:
 
         const QString plugins = f.xplane() + u"/Resources/plugins"_s;
         const QString link = f.xppython3() + u"/mac_x64/data.lnk"_s;
-        QStringList lines{u"\u2022 Clearing quarantine (native, strong) in mac_x64\u2026"_s,
-                          u"  still quarantined: "_s + link,
-                          u"\u26A0\uFE0F 1 item(s) still quarantined under mac_x64"_s,
-                          u"\u2022 Some items still quarantined under mac_x64. Installing & invoking "
-                          u"XPPython3 helper\u2026"_s};
+        QStringList lines{
+            u"\u2022 Clearing quarantine (native, strong) in mac_x64\u2026"_s,
+            u"  still quarantined: "_s + link,
+            u"\u26A0\uFE0F 1 item(s) still quarantined under mac_x64"_s,
+            u"\u2022 Some items still quarantined under mac_x64. Installing & invoking "
+            u"XPPython3 helper\u2026"_s};
         if (helper.isEmpty()) {
             lines << u"\u26A0\uFE0F XPPython3 Drop Quarantine helper not found in bundle"_s
                   << u"\u26A0\uFE0F Could not install helper; skipping helper execution."_s;
@@ -233,8 +231,7 @@ private Q_SLOTS:
         QCOMPARE(m->installedXPPythonVersion(), std::optional(u"4.3.0"_s));
     }
 
-    void folderAccessIsGivenUpOnEveryWayOut()
-    {
+    void folderAccessIsGivenUpOnEveryWayOut() {
         const InstallFixture& f = *m_fixture;
         ModelUnderTest m = makeInstallModel(f);
         m->installXPPython3();
@@ -251,16 +248,14 @@ private Q_SLOTS:
         m.queues->runPendingMainTasks();
     }
 
-    void missingResourcesFolderFailsEveryStepClearly_data()
-    {
+    void missingResourcesFolderFailsEveryStepClearly_data() {
         QTest::addColumn<Step>("step");
         QTest::newRow("XPPython3") << Step::installXPPython;
         QTest::newRow("plugin") << Step::installPI;
         QTest::newRow("Touch Portal") << Step::installTP;
     }
 
-    void missingResourcesFolderFailsEveryStepClearly()
-    {
+    void missingResourcesFolderFailsEveryStepClearly() {
         QFETCH(Step, step);
         const InstallFixture& f = *m_fixture;
         QVERIFY(QDir(f.bundle.resourcesPath()).removeRecursively());

@@ -4,21 +4,17 @@
 #include <QDirIterator>
 #include <QTest>
 
-
 using namespace Qt::StringLiterals;
-
 
 class TestInstallFlow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         m_home = std::make_unique<TestHome>();
         m_fixture = std::make_unique<InstallFixture>();
     }
-    void cleanup()
-    {
+    void cleanup() {
         m_fixture.reset();
         m_home.reset();
     }
@@ -35,8 +31,7 @@ private:
     std::unique_ptr<InstallFixture> m_fixture;
 };
 
-void TestInstallFlow::installsAllThreeComponents()
-{
+void TestInstallFlow::installsAllThreeComponents() {
     const InstallFixture& f = *m_fixture;
     // An earlier install whose extra file must not survive the replacement.
     writeFile(f.xppython3() + u"/old-only.txt"_s, "old");
@@ -64,12 +59,14 @@ void TestInstallFlow::installsAllThreeComponents()
 
     // The installed trees.
     QCOMPARE(treeOf(f.xppython3()),
-             (QStringList{u"README.txt"_s, u"mac_arm64"_s, u"mac_arm64/XPPython3.xpl"_s, u"mac_x64"_s,
-                          u"mac_x64/XPPython3.xpl"_s, u"version.json"_s}));
-    QCOMPARE(treeOf(f.pythonPlugins()), (QStringList{u"PI_C172TouchPortal.py"_s,
-                                                     u"aircraft_capabilities.json"_s, u"version.json"_s}));
-    QCOMPARE(treeOf(f.tpPlugin()), (QStringList{u"entry.tp"_s, u"launcher.py"_s,
-                                                u"tp-xplane-cessna-plugin-macos"_s, u"version.json"_s}));
+             (QStringList{u"README.txt"_s, u"mac_arm64"_s, u"mac_arm64/XPPython3.xpl"_s,
+                          u"mac_x64"_s, u"mac_x64/XPPython3.xpl"_s, u"version.json"_s}));
+    QCOMPARE(treeOf(f.pythonPlugins()),
+             (QStringList{u"PI_C172TouchPortal.py"_s, u"aircraft_capabilities.json"_s,
+                          u"version.json"_s}));
+    QCOMPARE(treeOf(f.tpPlugin()),
+             (QStringList{u"entry.tp"_s, u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s,
+                          u"version.json"_s}));
     QCOMPARE(readFile(f.xppython3() + u"/mac_x64/XPPython3.xpl"_s), QByteArray("x64 plugin"));
     QCOMPARE(readFile(f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s),
              readFile(f.resource(u"PI_C172TouchPortal.py"_s)));
@@ -84,7 +81,8 @@ void TestInstallFlow::installsAllThreeComponents()
         QVERIFY(!hasQuarantineMarkItself(f.tpPlugin() + u'/' + name));
     }
     QVERIFY(hasQuarantineMarkItself(f.tpPlugin() + u"/entry.tp"_s));
-    const QStringList cleared{f.xppython3() + u"/mac_x64"_s, f.xppython3() + u"/mac_x64/XPPython3.xpl"_s,
+    const QStringList cleared{f.xppython3() + u"/mac_x64"_s,
+                              f.xppython3() + u"/mac_x64/XPPython3.xpl"_s,
                               f.xppython3() + u"/mac_arm64/XPPython3.xpl"_s,
                               f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s,
                               f.pythonPlugins() + u"/aircraft_capabilities.json"_s};
@@ -117,7 +115,8 @@ void TestInstallFlow::installsAllThreeComponents()
         u"PI src: "_s + f.resource(u"PI_C172TouchPortal.py"_s),
         u"Ensured PythonPlugins dir: "_s + f.pythonPlugins(),
         u"PI copied to: "_s + f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s,
-        u"aircraft_capabilities.json copied to: "_s + f.pythonPlugins() + u"/aircraft_capabilities.json"_s,
+        u"aircraft_capabilities.json copied to: "_s + f.pythonPlugins() +
+            u"/aircraft_capabilities.json"_s,
         u"\u2022 Dropping quarantine on PythonPlugins & PI\u2026"_s,
         u"\u2022 Install X\u2011Plane Plugin Vantelo completed"_s,
         u"\u2022 Set executable on launcher.py"_s,
@@ -129,7 +128,8 @@ void TestInstallFlow::installsAllThreeComponents()
     QStringList logged = m_home->logMessages();
     QCOMPARE(m->log(), logged);
     // Normalise the order in which the two executables were found.
-    const qsizetype tpStart = logged.indexOf(u"\u2022 Set executable on tp-xplane-cessna-plugin-macos"_s);
+    const qsizetype tpStart =
+        logged.indexOf(u"\u2022 Set executable on tp-xplane-cessna-plugin-macos"_s);
     if (tpStart == expected.indexOf(u"\u2022 Set executable on launcher.py"_s)) {
         logged.swapItemsAt(tpStart, tpStart + 2);
         logged.swapItemsAt(tpStart + 1, tpStart + 3);
@@ -137,8 +137,7 @@ void TestInstallFlow::installsAllThreeComponents()
     QCOMPARE(logged, expected);
 }
 
-void TestInstallFlow::failureInTheMiddleStopsTheRunAndRetryStartsOver()
-{
+void TestInstallFlow::failureInTheMiddleStopsTheRunAndRetryStartsOver() {
     const InstallFixture& f = *m_fixture;
     const QString pluginSource = f.resource(u"PI_C172TouchPortal.py"_s);
     const QByteArray pluginBytes = readFile(pluginSource);
@@ -176,8 +175,7 @@ void TestInstallFlow::failureInTheMiddleStopsTheRunAndRetryStartsOver()
     QVERIFY(QFileInfo::exists(f.tpPlugin() + u"/entry.tp"_s));
 }
 
-void TestInstallFlow::emptySelectionOnlyLogsTheStart()
-{
+void TestInstallFlow::emptySelectionOnlyLogsTheStart() {
     ModelUnderTest m = makeInstallModel(*m_fixture);
     m->setDoInstallXPPython(false);
     m->setDoInstallPI(false);
@@ -194,8 +192,7 @@ void TestInstallFlow::emptySelectionOnlyLogsTheStart()
     QCOMPARE(treeOf(m_fixture->xplane()), QStringList{});
 }
 
-void TestInstallFlow::oneComponentKeepsProgressAtZero()
-{
+void TestInstallFlow::oneComponentKeepsProgressAtZero() {
     ModelUnderTest m = makeInstallModel(*m_fixture, {u"quorvin"_s, u"--tp-only"_s});
     m->runInstallFlow();
 
@@ -214,8 +211,7 @@ void TestInstallFlow::oneComponentKeepsProgressAtZero()
     QVERIFY(!QFileInfo::exists(m_fixture->xppython3()));
 }
 
-void TestInstallFlow::missingFoldersFailWithTheirMessages_data()
-{
+void TestInstallFlow::missingFoldersFailWithTheirMessages_data() {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("message");
     QTest::newRow("XPPython3") << u"--xppython3"_s << u"X\u2011Plane folder not set"_s;
@@ -223,8 +219,7 @@ void TestInstallFlow::missingFoldersFailWithTheirMessages_data()
     QTest::newRow("Touch Portal") << u"--tp-only"_s << u"Touch Portal plugins folder not set"_s;
 }
 
-void TestInstallFlow::missingFoldersFailWithTheirMessages()
-{
+void TestInstallFlow::missingFoldersFailWithTheirMessages() {
     QFETCH(QString, option);
     QFETCH(QString, message);
     ModelUnderTest m = makeModel(m_fixture->bundle.bundle(), {u"quorvin"_s, option});

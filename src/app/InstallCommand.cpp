@@ -45,8 +45,7 @@ void print(std::FILE* stream, const QString& text) {
 }
 
 // The absolute path of a given folder, or none with the reason.
-std::optional<QString> existingFolder(const QString& given, const QString& option,
-                                      QString* error) {
+std::optional<QString> existingFolder(const QString& given, const QString& option, QString* error) {
     const QFileInfo info(given);
     if (!info.exists()) {
         *error = u"%1: %2 does not exist"_s.arg(option, given);

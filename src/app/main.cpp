@@ -3,8 +3,8 @@
 #include "StatusCommand.h"
 
 #include "core/InstallerModel.h"
-#include "ui/FileDialogFolderPanel.h"
-#include "ui/MainWindow.h"
+#include "ui/QuorvinApp.h"
+#include "ui/WizardView.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -65,13 +65,13 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(u"Quorvin"_s);
     QApplication::setApplicationVersion(QStringLiteral(QUORVIN_VERSION));
 
-    InstallerEnvironment environment = InstallerEnvironment::forProcess();
-    environment.folderPanel = std::make_unique<FileDialogFolderPanel>();
-    InstallerModel model(std::move(environment));
-    if (const auto resources = model.bundle().resourcesPath())
+    // One look on every desktop: the theme paints on Fusion's plain controls.
+    QApplication::setStyle(u"Fusion"_s);
+    if (const auto resources = AppBundle::current().resourcesPath())
         QApplication::setWindowIcon(QIcon(*resources + u"/AppIcon.png"_s));
+    QApplication::setDesktopFileName(u"quorvin"_s);
 
-    MainWindow window(model);
-    window.show();
+    QuorvinApp quorvin;
+    quorvin.makeWindow()->show();
     return QApplication::exec();
 }

@@ -6,8 +6,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The message a failed step shows: the installer's own text, never a raw dump.
-QString failureMessage(const std::exception& error)
-{
+QString failureMessage(const std::exception& error) {
     if (const auto* installerError = dynamic_cast<const InstallerError*>(&error))
         return installerError->message();
     return QString::fromUtf8(error.what());
@@ -15,8 +14,7 @@ QString failureMessage(const std::exception& error)
 
 } // namespace
 
-void InstallerModel::runInstallFlow()
-{
+void InstallerModel::runInstallFlow() {
     setError(std::nullopt);
     setOverallProgress(0.0);
     setStageLabel(QString());
@@ -29,8 +27,7 @@ void InstallerModel::runInstallFlow()
     run(steps, 0);
 }
 
-void InstallerModel::run(const QList<Step>& steps, qsizetype index)
-{
+void InstallerModel::run(const QList<Step>& steps, qsizetype index) {
     if (index >= steps.size()) {
         refreshInstalledStates();
         m_queues->postMain([this] { setCurrentStep(Step::done); });
@@ -74,8 +71,7 @@ void InstallerModel::run(const QList<Step>& steps, qsizetype index)
     });
 }
 
-void InstallerModel::performInstallStep(Step step)
-{
+void InstallerModel::performInstallStep(Step step) {
     switch (step) {
     case Step::installXPPython:
         installXPPython3();

@@ -10,8 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-void createFolderWithParents(const QString& path)
-{
+void createFolderWithParents(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     // Walk down from the root, creating each missing component.
     for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
@@ -28,8 +27,7 @@ void createFolderWithParents(const QString& path)
         throw InstallerError::fromErrno(ENOTDIR, u"Could not create the folder %1"_s.arg(path));
 }
 
-QString childPath(const QString& folder, const QString& relative)
-{
+QString childPath(const QString& folder, const QString& relative) {
     if (folder.endsWith(u'/'))
         return folder + relative;
     return folder + u'/' + relative;
@@ -38,12 +36,9 @@ QString childPath(const QString& folder, const QString& relative)
 ScopedFolderAccess::ScopedFolderAccess(InstallerModel& model, QString folder)
     : m_model(model)
     , m_folder(std::move(folder))
-    , m_started(m_model.folderBookmarks().startAccess(m_folder))
-{
-}
+    , m_started(m_model.folderBookmarks().startAccess(m_folder)) {}
 
-ScopedFolderAccess::~ScopedFolderAccess()
-{
+ScopedFolderAccess::~ScopedFolderAccess() {
     if (m_started)
         m_model.folderBookmarks().stopAccess(m_folder);
 }

@@ -7,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-void InstallerModel::installXPlanePI()
-{
+void InstallerModel::installXPlanePI() {
     const std::optional<QString> xplane = xplanePath();
     if (!xplane)
         throw InstallerError::installer(11, u"X\u2011Plane folder not set"_s);
@@ -20,7 +19,8 @@ void InstallerModel::installXPlanePI()
 
     const QString pluginSource = childPath(*resources, u"PI_C172TouchPortal.py"_s);
     if (!QFileInfo::exists(pluginSource))
-        throw InstallerError::installer(14, u"Bundled PI_C172TouchPortal.py not found in app bundle"_s);
+        throw InstallerError::installer(14,
+                                        u"Bundled PI_C172TouchPortal.py not found in app bundle"_s);
     logLine(u"PI src: "_s + pluginSource);
 
     const QString pluginsFolder = childPath(*xplane, u"Resources/plugins"_s);
@@ -30,7 +30,8 @@ void InstallerModel::installXPlanePI()
         createFolderWithParents(pythonPlugins);
         logLine(u"Ensured PythonPlugins dir: "_s + pythonPlugins);
     } catch (const InstallerError& error) {
-        logLine(u"Creating PythonPlugins failed (%1), fallback to XPPython3"_s.arg(error.message()));
+        logLine(
+            u"Creating PythonPlugins failed (%1), fallback to XPPython3"_s.arg(error.message()));
         target = childPath(pluginsFolder, u"XPPython3"_s);
         createFolderWithParents(target);
         logLine(u"Ensured XPPython3 dir: "_s + target);
@@ -47,8 +48,9 @@ void InstallerModel::installXPlanePI()
         dropQuarantineRecursively(dataFile);
         logLine(u"aircraft_capabilities.json copied to: "_s + dataFile);
     } else {
-        logLine(u"\u26A0\uFE0F Bundled aircraft_capabilities.json not found \u2014 aircraft-specific "
-                u"components will be disabled"_s);
+        logLine(
+            u"\u26A0\uFE0F Bundled aircraft_capabilities.json not found \u2014 aircraft-specific "
+            u"components will be disabled"_s);
     }
 
     writeVersionJSON(target);

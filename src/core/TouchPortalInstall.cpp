@@ -7,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-void InstallerModel::installTPPlugin()
-{
+void InstallerModel::installTPPlugin() {
     const std::optional<QString> plugins = touchPortalPlugins();
     if (!plugins)
         throw InstallerError::installer(12, u"Touch Portal plugins folder not set"_s);

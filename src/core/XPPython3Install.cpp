@@ -13,8 +13,7 @@ const QStringList platformFolderNames{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s};
 
 } // namespace
 
-void InstallerModel::installXPPython3()
-{
+void InstallerModel::installXPPython3() {
     const std::optional<QString> xplane = xplanePath();
     if (!xplane)
         throw InstallerError::installer(10, u"X\u2011Plane folder not set"_s);
@@ -75,7 +74,8 @@ void InstallerModel::installXPPython3()
 
     const QStringList plugins = findExecutables(*target, {u"XPPython3.xpl"_s});
     if (plugins.isEmpty()) {
-        logLine(u"\u26A0\uFE0F XPPython3.xpl not found under %1; skipping code-sign"_s.arg(targetName));
+        logLine(
+            u"\u26A0\uFE0F XPPython3.xpl not found under %1; skipping code-sign"_s.arg(targetName));
     } else {
         for (const QString& plugin : plugins)
             codeSignIfNeeded(plugin);
@@ -84,11 +84,11 @@ void InstallerModel::installXPPython3()
     refreshInstalledStates();
 }
 
-void InstallerModel::runHelperOn(const QString& target, const QString& helperFolder)
-{
+void InstallerModel::runHelperOn(const QString& target, const QString& helperFolder) {
     const QString targetName = QFileInfo(target).fileName();
-    logLine(u"\u2022 Some items still quarantined under %1. Installing & invoking XPPython3 helper\u2026"_s
-                .arg(targetName));
+    logLine(
+        u"\u2022 Some items still quarantined under %1. Installing & invoking XPPython3 helper\u2026"_s
+            .arg(targetName));
     const std::optional<QString> helper = installDropHelper(helperFolder);
     if (!helper) {
         logLine(u"\u26A0\uFE0F Could not install helper; skipping helper execution."_s);
@@ -116,7 +116,8 @@ void InstallerModel::runHelperOn(const QString& target, const QString& helperFol
     }
 
     if (hasAnyQuarantine(target, 5000))
-        logLine(u"\u26A0\uFE0F Quarantine still present under %1 after helper run"_s.arg(targetName));
+        logLine(
+            u"\u26A0\uFE0F Quarantine still present under %1 after helper run"_s.arg(targetName));
     else
         logLine(u"\u2705 Quarantine cleared under %1"_s.arg(targetName));
 

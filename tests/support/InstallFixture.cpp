@@ -7,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-InstallFixture::InstallFixture()
-{
+InstallFixture::InstallFixture() {
     bundle.writeVersionJson();
     bundle.writeResource(u"xppython3/XPPython3/mac_x64/XPPython3.xpl"_s, "x64 plugin");
     bundle.writeResource(u"xppython3/XPPython3/mac_arm64/XPPython3.xpl"_s, "arm64 plugin");
@@ -23,8 +22,7 @@ InstallFixture::InstallFixture()
     QDir().mkpath(touchPortal());
 }
 
-void InstallFixture::markAllResources() const
-{
+void InstallFixture::markAllResources() const {
     QDirIterator it(bundle.resourcesPath(), QDir::AllEntries | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -34,46 +32,38 @@ void InstallFixture::markAllResources() const
     }
 }
 
-QString InstallFixture::xplane() const
-{
+QString InstallFixture::xplane() const {
     return folders.path() + u"/X-Plane 12"_s;
 }
 
-QString InstallFixture::touchPortal() const
-{
+QString InstallFixture::touchPortal() const {
     return folders.path() + u"/TouchPortal/plugins"_s;
 }
 
-QString InstallFixture::xppython3() const
-{
+QString InstallFixture::xppython3() const {
     return xplane() + u"/Resources/plugins/XPPython3"_s;
 }
 
-QString InstallFixture::pythonPlugins() const
-{
+QString InstallFixture::pythonPlugins() const {
     return xplane() + u"/Resources/plugins/PythonPlugins"_s;
 }
 
-QString InstallFixture::tpPlugin() const
-{
+QString InstallFixture::tpPlugin() const {
     return touchPortal() + u"/xplane-touchportal-vantelo-plugin"_s;
 }
 
-QString InstallFixture::resource(const QString& relative) const
-{
+QString InstallFixture::resource(const QString& relative) const {
     return bundle.resourcesPath() + u'/' + relative;
 }
 
-ModelUnderTest makeInstallModel(const InstallFixture& fixture, const QStringList& arguments)
-{
+ModelUnderTest makeInstallModel(const InstallFixture& fixture, const QStringList& arguments) {
     ModelUnderTest m = makeModel(fixture.bundle.bundle(), arguments);
     m->setXplanePath(fixture.xplane());
     m->setTouchPortalPlugins(fixture.touchPortal());
     return m;
 }
 
-bool finishRun(ModelUnderTest& m)
-{
+bool finishRun(ModelUnderTest& m) {
     const bool ended = m.queues->runMainUntil(
         [&] { return m->currentStep() == Step::done || m->error().has_value(); });
     m.queues->waitForBackground();
@@ -81,8 +71,7 @@ bool finishRun(ModelUnderTest& m)
     return ended;
 }
 
-QStringList treeOf(const QString& root)
-{
+QStringList treeOf(const QString& root) {
     QStringList entries;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
                     QDirIterator::Subdirectories);

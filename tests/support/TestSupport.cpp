@@ -12,15 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QRegularExpression& logStamp()
-{
+const QRegularExpression& logStamp() {
     static const QRegularExpression stamp(u"^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] "_s);
     return stamp;
 }
 
 // The lines of a text file without the last line feed; empty when missing.
-QStringList fileLines(const QString& path)
-{
+QStringList fileLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -33,7 +31,6 @@ QStringList fileLines(const QString& path)
 }
 
 } // namespace
-
 
 TestHome::TestHome()
     : m_oldHome(qgetenv("HOME"))
@@ -53,18 +50,15 @@ QString TestHome::logFile() const {
     return path() + u"/Library/Logs/Quorvin/installer.log"_s;
 }
 
-QStringList TestHome::logFileLines() const
-{
+QStringList TestHome::logFileLines() const {
     return fileLines(logFile());
 }
 
-QStringList TestHome::logMessages() const
-{
+QStringList TestHome::logMessages() const {
     return logMessagesUnder(path());
 }
 
-QStringList logMessagesUnder(const QString& home)
-{
+QStringList logMessagesUnder(const QString& home) {
     QStringList messages;
     for (QString line : fileLines(home + u"/Library/Logs/Quorvin/installer.log"_s))
         messages.append(line.remove(logStamp()));
@@ -120,8 +114,7 @@ QByteArray readFile(const QString& path) {
     return file.readAll();
 }
 
-QStringList ProgramRun::logged() const
-{
+QStringList ProgramRun::logged() const {
     QStringList lines;
     for (QString line : out.split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.contains(logStamp()))
@@ -131,16 +124,14 @@ QStringList ProgramRun::logged() const
     return lines;
 }
 
-QStringList ProgramRun::report() const
-{
+QStringList ProgramRun::report() const {
     QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
     while (!lines.isEmpty() && lines.first().contains(logStamp()))
         lines.removeFirst();
     return lines;
 }
 
-ProgramRun runProgram(const QStringList& arguments, const QString& home)
-{
+ProgramRun runProgram(const QStringList& arguments, const QString& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!home.isEmpty()) {
         environment.insert(u"HOME"_s, home);

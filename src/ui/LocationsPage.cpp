@@ -1,0 +1,146 @@
+#include "LocationsPage.h"
+
+#include "Buttons.h"
+#include "GlassCard.h"
+#include "Indicators.h"
+#include "StatusTag.h"
+#include "WizardView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A path that does not fit is cut in the middle, where the least telling part
+// of a path usually is; the label's text and its tooltip keep the whole path.
+class PathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return QSize(60, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, width());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+};
+
+} // namespace
+
+LocationsPage::LocationsPage(InstallerModel& model, QWidget* parent)
+    : WizardPage(model, parent)
+    , m_spinner(new VNSpinner(this))
+    , m_rescan(new VNButton(u"Rescan"_s, VNSecondaryButtonStyle(), this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(makeLabel(u"Locations"_s, VNTextStyle::headline, VNTheme::primary(),
+                                  u"locationsTitle"_s, this));
+    titleRow->addStretch(1);
+    m_spinner->setObjectName(u"locationsSpinner"_s);
+    titleRow->addWidget(m_spinner);
+    m_rescan->setObjectName(u"rescanButton"_s);
+    connect(m_rescan, &QPushButton::clicked, this, &LocationsPage::rescan);
+    titleRow->addWidget(m_rescan);
+    column->addLayout(titleRow);
+
+    m_xplane = makeFolderCard(u"xplane"_s, u"X\u2011Plane"_s, u"Example: ~/X-Plane 12"_s);
+    m_touchPortal = makeFolderCard(u"tp"_s, u"Touch Portal \u2013 Plugins folder"_s,
+                                   u"Example: ~/Documents/TouchPortal/plugins"_s);
+    connect(m_xplane.browse, &QPushButton::clicked, &m_model, &InstallerModel::pickXPlane);
+    connect(m_touchPortal.browse, &QPushButton::clicked, &m_model, &InstallerModel::pickTP);
+    column->addWidget(m_xplane.card);
+    column->addWidget(m_touchPortal.card);
+    column->addStretch(1);
+
+    refreshAll();
+}
+
+LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, const QString& title,
+                                                        const QString& example) {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    FolderCard card;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(makeLabel(u"Folder"_s, VNTextStyle::subheadline, VNTheme::primary(),
+                               key + u"FolderLabel"_s, content));
+    card.path = new PathLabel(content);
+    card.path->setObjectName(key + u"Path"_s);
+    card.path->setTextFormat(Qt::PlainText);
+    VNTheme::styleText(card.path, VNTextStyle::caption, VNTheme::secondary());
+    card.path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(card.path);
+    card.example = makeLabel(example, VNTextStyle::caption2, VNTheme::secondary(),
+                             key + u"Example"_s, content);
+    QFont italic = card.example->font();
+    italic.setItalic(true);
+    card.example->setFont(italic);
+    texts->addWidget(card.example);
+    row->addLayout(texts, 1);
+
+    card.tag = WizardView::tag(u"Detected"_s, content);
+    card.tag->setObjectName(key + u"DetectedTag"_s);
+    row->addWidget(card.tag);
+    card.browse = new VNButton(u"Browse\u2026"_s, VNPrimaryButtonStyle(), content);
+    card.browse->setObjectName(key + u"BrowseButton"_s);
+    card.browse->setAccessibleName(u"Browse\u2026 %1"_s.arg(title));
+    row->addWidget(card.browse);
+
+    card.card = new GlassCard(content, title, this);
+    card.card->setObjectName(key + u"Card"_s);
+    return card;
+}
+
+void LocationsPage::show(const FolderCard& card, const std::optional<QString>& path,
+                         bool detected) {
+    card.path->setText(path ? *path : u"Not set"_s);
+    card.path->setToolTip(path ? *path : QString());
+    card.example->setVisible(!path);
+    card.tag->setVisible(detected);
+}
+
+void LocationsPage::refreshAll() {
+    const bool busy = m_model.isBusy();
+    m_spinner->setVisible(busy);
+    m_rescan->setEnabled(!busy);
+    show(m_xplane, m_model.xplanePath(), m_model.xplaneDetected());
+    show(m_touchPortal, m_model.touchPortalPlugins(), m_model.tpDetected());
+}
+
+void LocationsPage::refresh(InstallerModel::Field field) {
+    using Field = InstallerModel::Field;
+    switch (field) {
+    case Field::isBusy:
+        m_spinner->setVisible(m_model.isBusy());
+        m_rescan->setEnabled(!m_model.isBusy());
+        break;
+    case Field::xplanePath:
+    case Field::xplaneDetected:
+        show(m_xplane, m_model.xplanePath(), m_model.xplaneDetected());
+        break;
+    case Field::touchPortalPlugins:
+    case Field::tpDetected:
+        show(m_touchPortal, m_model.touchPortalPlugins(), m_model.tpDetected());
+        break;
+    default:
+        break;
+    }
+}
+
+void LocationsPage::rescan() {
+    // A press queued before the model turned busy must not start a second detection.
+    if (!m_model.isBusy())
+        m_model.detect();
+}

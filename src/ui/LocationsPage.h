@@ -1,0 +1,37 @@
+#pragma once
+
+#include "WizardPage.h"
+
+class GlassCard;
+class QLabel;
+class QPushButton;
+class VNSpinner;
+
+// The two folders the installation needs: each one's path or "Not set", the
+// "Detected" tag, and "Browse…"; "Rescan" runs the detection again.
+class LocationsPage : public WizardPage {
+    Q_OBJECT
+
+public:
+    explicit LocationsPage(InstallerModel& model, QWidget* parent = nullptr);
+
+    void refreshAll() override;
+    void refresh(InstallerModel::Field field) override;
+
+private:
+    struct FolderCard {
+        GlassCard* card = nullptr;
+        QLabel* path = nullptr;
+        QLabel* example = nullptr;
+        QWidget* tag = nullptr;
+        QPushButton* browse = nullptr;
+    };
+    FolderCard makeFolderCard(const QString& key, const QString& title, const QString& example);
+    static void show(const FolderCard& card, const std::optional<QString>& path, bool detected);
+    void rescan();
+
+    VNSpinner* m_spinner;
+    QPushButton* m_rescan;
+    FolderCard m_xplane;
+    FolderCard m_touchPortal;
+};

@@ -1,0 +1,200 @@
+#include "ProgressPage.h"
+
+#include "Buttons.h"
+#include "Indicators.h"
+#include "Shapes.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int logInset = 4;
+constexpr qreal logRadius = 8;
+constexpr int lineGap = 6;
+} // namespace
+
+LogView::LogView(QWidget* parent)
+    : QWidget(parent)
+    , m_text(new QTextEdit(this)) {
+    setMaximumHeight(maximumAreaHeight);
+    setMinimumHeight(72);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_text->setObjectName(u"logText"_s);
+    m_text->setAccessibleName(u"Installation log"_s);
+    m_text->setReadOnly(true);
+    m_text->setUndoRedoEnabled(false);
+    m_text->setTabChangesFocus(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setFont(VNTheme::font(VNTextStyle::caption2));
+    m_text->document()->setDocumentMargin(6);
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Text, VNTheme::secondary());
+    m_text->setPalette(palette);
+    m_text->viewport()->setAutoFillBackground(false);
+    m_text->verticalScrollBar()->setStyleSheet(
+        u"QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+        u"QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 3px;"
+        u" min-height: 24px; }"
+        u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(logInset, logInset, logInset, logInset);
+    layout->addWidget(m_text);
+}
+
+void LogView::showLines(const QStringList& lines) {
+    const bool extendsShown = lines.size() >= m_shownCount &&
+                              (m_shownCount == 0 || lines.at(m_shownCount - 1) == m_lastShown);
+    if (!extendsShown)
+        rebuild(lines);
+    else if (lines.size() > m_shownCount)
+        append(lines, m_shownCount);
+}
+
+void LogView::rebuild(const QStringList& lines) {
+    m_text->clear();
+    m_shownCount = 0;
+    if (!lines.isEmpty())
+        append(lines, 0);
+}
+
+void LogView::append(const QStringList& lines, qsizetype from) {
+    QScrollBar* bar = m_text->verticalScrollBar();
+    const int position = bar->value();
+
+    QTextCursor cursor(m_text->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    QTextBlockFormat spaced;
+    spaced.setTopMargin(lineGap);
+    for (qsizetype i = from; i < lines.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(spaced);
+        cursor.insertText(lines.at(i));
+    }
+    cursor.endEditBlock();
+    m_shownCount = lines.size();
+    m_lastShown = lines.constLast();
+
+    bar->setValue(position);
+}
+
+QStringList LogView::shownLines() const {
+    QStringList result;
+    if (m_shownCount == 0)
+        return result;
+    for (QTextBlock block = m_text->document()->begin(); block.isValid(); block = block.next())
+        result.append(block.text());
+    return result;
+}
+
+void LogView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), logRadius),
+                     QColor(255, 255, 255, 13)); // a thin veil, white at 0.05
+}
+
+ProgressPage::ProgressPage(InstallerModel& model, QWidget* parent)
+    : WizardPage(model, parent)
+    , m_stage(
+          makeLabel(QString(), VNTextStyle::subheadline, VNTheme::primary(), u"stageLabel"_s, this))
+    , m_bar(new VNProgressBar(this))
+    , m_log(new LogView(this))
+    , m_error(
+          makeLabel(QString(), VNTextStyle::body, VNTheme::failure(), u"errorLabel"_s, this, true))
+    , m_errorActions(new QWidget(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    // The bar and its label form one block, 6 of padding below.
+    auto* progress = new QVBoxLayout;
+    progress->setSpacing(6);
+    progress->setContentsMargins(0, 0, 0, 6);
+    progress->addWidget(m_stage);
+    m_bar->setObjectName(u"progressBar"_s);
+    progress->addWidget(m_bar);
+    column->addLayout(progress);
+
+    m_log->setObjectName(u"logView"_s);
+    column->addWidget(m_log, 1);
+
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_error);
+    auto* actions = new QHBoxLayout(m_errorActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    auto* retry = new VNButton(u"Retry"_s, VNSecondaryButtonStyle(), m_errorActions);
+    retry->setObjectName(u"retryButton"_s);
+    auto* back = new VNButton(u"Back"_s, VNSecondaryButtonStyle(), m_errorActions);
+    back->setObjectName(u"errorBackButton"_s);
+    actions->addWidget(retry);
+    actions->addWidget(back);
+    actions->addStretch(1);
+    column->addWidget(m_errorActions);
+    column->addStretch(0);
+
+    connect(retry, &QPushButton::clicked, &m_model, &InstallerModel::runInstallFlow);
+    connect(back, &QPushButton::clicked, &m_model, &InstallerModel::back);
+    refreshAll();
+}
+
+void ProgressPage::appeared() {
+    if (m_model.stageLabel().isEmpty())
+        m_model.runInstallFlow();
+}
+
+void ProgressPage::showLabel() {
+    const QString& label = m_model.stageLabel();
+    m_stage->setText(label.isEmpty() ? u"Installing\u2026"_s : label);
+    m_bar->setAccessibleName(m_stage->text());
+}
+
+void ProgressPage::showError() {
+    const std::optional<QString>& error = m_model.error();
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    m_errorActions->setVisible(error.has_value());
+}
+
+void ProgressPage::refreshAll() {
+    showLabel();
+    m_bar->setFraction(m_model.overallProgress());
+    m_log->rebuild(m_model.log());
+    showError();
+}
+
+void ProgressPage::refresh(InstallerModel::Field field) {
+    using Field = InstallerModel::Field;
+    switch (field) {
+    case Field::stageLabel:
+        showLabel();
+        break;
+    case Field::overallProgress:
+        m_bar->setFraction(m_model.overallProgress());
+        break;
+    case Field::log:
+        m_log->showLines(m_model.log());
+        break;
+    case Field::error:
+        showError();
+        break;
+    default:
+        break;
+    }
+}

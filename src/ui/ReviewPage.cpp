@@ -1,0 +1,83 @@
+#include "ReviewPage.h"
+
+#include "Buttons.h"
+#include "StatusBlock.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+VNToggle* makeToggle(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* toggle = new VNToggle(text, parent);
+    toggle->setObjectName(objectName);
+    return toggle;
+}
+
+// Shows a model flag without echoing the change back into the model.
+void showFlag(QAbstractButton* toggle, bool on) {
+    if (toggle->isChecked() != on) {
+        const QSignalBlocker blocker(toggle);
+        toggle->setChecked(on);
+    }
+}
+
+} // namespace
+
+ReviewPage::ReviewPage(InstallerModel& model, QWidget* parent)
+    : WizardPage(model, parent)
+    , m_xppython(makeToggle(u"Install X\u2011Plane \u2013 XPPython3"_s, u"toggleXPPython"_s, this))
+    , m_plugin(makeToggle(u"Install X\u2011Plane \u2013 Vantelo (PI)"_s, u"togglePI"_s, this))
+    , m_touchPortal(makeToggle(u"Install Touch Portal Vantelo plugin"_s, u"toggleTP"_s, this))
+    , m_status(new StatusBlock(u"reviewStatus"_s, this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(
+        makeLabel(u"Review"_s, VNTextStyle::headline, VNTheme::primary(), u"reviewTitle"_s, this));
+    column->addWidget(m_xppython);
+    column->addWidget(m_plugin);
+    column->addWidget(m_touchPortal);
+    column->addWidget(new VNDivider(this));
+    column->addWidget(makeLabel(u"Detected status"_s, VNTextStyle::subheadline, VNTheme::primary(),
+                                u"reviewStatusTitle"_s, this));
+    column->addWidget(m_status);
+    column->addStretch(1);
+
+    connect(m_xppython, &QAbstractButton::toggled, &m_model, &InstallerModel::setDoInstallXPPython);
+    connect(m_plugin, &QAbstractButton::toggled, &m_model, &InstallerModel::setDoInstallPI);
+    connect(m_touchPortal, &QAbstractButton::toggled, &m_model, &InstallerModel::setDoInstallTP);
+    refreshAll();
+}
+
+void ReviewPage::refreshAll() {
+    showFlag(m_xppython, m_model.doInstallXPPython());
+    showFlag(m_plugin, m_model.doInstallPI());
+    showFlag(m_touchPortal, m_model.doInstallTP());
+    m_status->showModel(m_model);
+}
+
+void ReviewPage::refresh(InstallerModel::Field field) {
+    using Field = InstallerModel::Field;
+    switch (field) {
+    case Field::doInstallXPPython:
+        showFlag(m_xppython, m_model.doInstallXPPython());
+        break;
+    case Field::doInstallPI:
+        showFlag(m_plugin, m_model.doInstallPI());
+        break;
+    case Field::doInstallTP:
+        showFlag(m_touchPortal, m_model.doInstallTP());
+        break;
+    case Field::piPresent:
+    case Field::installedXPPythonVersion:
+    case Field::installedPI_Version:
+    case Field::installedTP_Version:
+        m_status->showModel(m_model);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Theme.h"
+#include "core/InstallerModel.h"
+
+#include <QWidget>
+
+class QLabel;
+
+// A page of the wizard. It keeps no state of its own: it shows the model's
+// published fields, redrawing only what a change touches, and calls the
+// model's operations.
+class WizardPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WizardPage(InstallerModel& model, QWidget* parent = nullptr);
+
+    // Shows the model as it is now (the page has just been put on screen).
+    virtual void refreshAll() = 0;
+    // Shows the change of one published field.
+    virtual void refresh(InstallerModel::Field field) = 0;
+
+protected:
+    InstallerModel& m_model;
+};
+
+// A label in one of the theme's text styles and colours, with an object name
+// for tests and a word-wrapping option for running text.
+QLabel* makeLabel(const QString& text, VNTextStyle style, const QColor& color,
+                  const QString& objectName, QWidget* parent, bool wrap = false);
+
+// The platform's thin separator line, drawn in white at 0.06.
+class VNDivider : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit VNDivider(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

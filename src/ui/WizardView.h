@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/InstallerModel.h"
+
+#include <QWidget>
+
+#include <array>
+
+class DonePage;
+class LocationsPage;
+class ProgressPage;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class ReviewPage;
+class VNSpinner;
+class WelcomePage;
+class WizardPage;
+
+// The wizard window's root: the gradient, the header, the sidebar of steps,
+// the card with the current step's page and the footer with the navigation.
+// It keeps no state of its own: every change of the model is shown as it is
+// reported, updating only the widgets the changed field feeds.
+class WizardView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WizardView(InstallerModel& model, QWidget* parent = nullptr);
+
+    static constexpr int minimumWidth = 760;
+    static constexpr int minimumHeight = 560;
+
+    // The small framed status label ("Detected").
+    static QWidget* tag(const QString& text, QWidget* parent = nullptr);
+
+    // Whether the forward button (Next / Install) accepts a press: never while
+    // busy; on the locations step only once every folder the chosen
+    // components need is set.
+    static bool forwardEnabled(const InstallerModel& model);
+    static bool backEnabled(const InstallerModel& model);
+
+    InstallerModel& model() const { return m_model; }
+
+Q_SIGNALS:
+    // "Close" on the last step: the application should end.
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    enum class PageKind { welcome, locations, review, progress, done };
+    static PageKind pageFor(Step step);
+
+    QWidget* makeHeader();
+    QWidget* makeSidebar();
+    QWidget* makeContent();
+    QWidget* makeFooter();
+
+    void modelChanged(InstallerModel::Field field);
+    void showStep();
+    void showSidebarRows();
+    void markSidebar();
+    void showFooter();
+    void showPage(PageKind kind);
+    WizardPage* page(PageKind kind) const;
+    void forwardPressed();
+    void install();
+
+    InstallerModel& m_model;
+
+    VNSpinner* m_headerSpinner = nullptr;
+    QVBoxLayout* m_stepRows = nullptr;
+    QList<Step> m_shownSidebarSteps;
+    QStackedWidget* m_pages = nullptr;
+    WelcomePage* m_welcome = nullptr;
+    LocationsPage* m_locations = nullptr;
+    ReviewPage* m_review = nullptr;
+    ProgressPage* m_progress = nullptr;
+    DonePage* m_done = nullptr;
+    std::optional<PageKind> m_shownPage;
+    // Counts the times a page was put on screen, so that a deferred appear
+    // action of a page that has been left meanwhile does nothing.
+    quint64 m_pageEntries = 0;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_forward = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
+// Stable identifiers of the steps, for object names.
+QString stepKey(Step step);
