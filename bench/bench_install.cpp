@@ -18,6 +18,8 @@
 //
 //   bench_install [--files N] [--rounds R] [--rss-files M] [--folder DIR]
 
+#include "GeneratedBundle.h"
+
 #include "core/InstallerModel.h"
 #include "core/Step.h"
 #include "core/TaskQueues.h"
@@ -45,94 +47,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int filesPerFolder = 20;
-constexpr int foldersPerGroup = 10;
-const char* const markName = "user.com.apple.quarantine";
-const char* const markValue = "0081;65f1c2a0;Safari;";
-
 struct Options {
     int files = 10000;
     int rounds = 5;
     int rssFiles = 20000;
     QString folder = QDir::tempPath();
 };
-
-[[noreturn]] void die(const char* what, const QString& detail = QString()) {
-    std::fprintf(stderr, "bench_install: %s %s\n", what, qPrintable(detail));
-    std::exit(1);
-}
-
-void mark(const QByteArray& path) {
-    if (::setxattr(path.constData(), markName, markValue, std::strlen(markValue), 0) != 0)
-        die("cannot mark", QFile::decodeName(path));
-}
-
-void makeFolder(const QString& path) {
-    if (!QDir().mkpath(path))
-        die("cannot create", path);
-    mark(QFile::encodeName(path));
-}
-
-void writeMarkedFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        die("cannot write", path);
-    file.close();
-    mark(QFile::encodeName(path));
-}
-
-// The XPPython3 stand-in: the two platform folders, each with its plugin and
-// half of the files below python3.12/lib/groupG/packageP/.
-void generateXPPython3(const QString& root, int files) {
-    // Varied, incompressible content; sizes from 1 to 23 KB, 12 KB on average.
-    QByteArray noise(24 * 1024, Qt::Uninitialized);
-    std::uint32_t state = 2463534242u;
-    for (char& byte : noise) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = static_cast<char>(state);
-    }
-    makeFolder(root);
-    writeMarkedFile(root + u"/README.txt"_s, "XPPython3 stand-in for benchmarks\n");
-    const QStringList platforms{u"mac_x64"_s, u"mac_arm64"_s};
-    int written = 0;
-    for (qsizetype p = 0; p < platforms.size(); ++p) {
-        const QString platform = root + u'/' + platforms.at(p);
-        makeFolder(platform);
-        writeMarkedFile(platform + u"/XPPython3.xpl"_s, noise.left(64 * 1024 / 4));
-        const int share = p + 1 == platforms.size() ? files - written : files / 2;
-        const QString lib = platform + u"/python3.12/lib"_s;
-        makeFolder(platform + u"/python3.12"_s);
-        makeFolder(lib);
-        for (int i = 0; i < share; ++i) {
-            const int folder = i / filesPerFolder;
-            const QString group = lib + u"/group%1"_s.arg(folder / foldersPerGroup);
-            const QString package = group + u"/package%1"_s.arg(folder % foldersPerGroup);
-            if (i % (filesPerFolder * foldersPerGroup) == 0)
-                makeFolder(group);
-            if (i % filesPerFolder == 0)
-                makeFolder(package);
-            const int size = 1024 * (1 + (written * 7919) % 23);
-            writeMarkedFile(package + u"/module%1.py"_s.arg(i % filesPerFolder),
-                            noise.mid((written * 131) % 1024, size));
-            ++written;
-        }
-    }
-}
-
-// A bundle folder with version.json and the generated XPPython3.
-void generateBundle(const QString& bundle, int files) {
-    const QString resources = bundle + u"/resources"_s;
-    if (!QDir().mkpath(resources + u"/xppython3"_s))
-        die("cannot create", resources);
-    QFile version(resources + u"/version.json"_s);
-    if (!version.open(QIODevice::WriteOnly))
-        die("cannot write", version.fileName());
-    version.write(
-        R"({"xplane_plugin": "4.3.0", "pi_plugin": "1.2.0", "touchportal_plugin": "1.1.0"})");
-    generateXPPython3(resources + u"/xppython3/XPPython3"_s, files);
-}
 
 void run(const QString& program, const QStringList& arguments) {
     if (QProcess::execute(program, arguments) != 0)
