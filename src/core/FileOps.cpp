@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -159,8 +160,12 @@ public:
 
     void run() {
         std::vector<std::thread> threads;
-        for (int i = 1; i < threadCount; ++i)
-            threads.emplace_back([this] { work(); });
+        try {
+            for (int i = 1; i < threadCount; ++i)
+                threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started, and this one, do it all.
+        }
         work();
         for (std::thread& thread : threads)
             thread.join();
