@@ -65,7 +65,11 @@ BookmarkDecoding decodeBookmarkRecord(const QByteArray& data) {
         return {std::nullopt, damaged(u"wrong length"_s)};
 
     const QByteArray pathBytes = data.mid(headerSize);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A leading byte-order mark is kept as a character (and so fails the
+    // absolute-path test) rather than dropped: dropped, it would let a record
+    // that is not exactly what encoding gives be taken for one.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
     const QString path = decoder.decode(pathBytes);
     if (decoder.hasError() || !path.startsWith(u'/') || path.contains(QChar(u'\0')))
         return {std::nullopt, damaged(u"invalid folder path"_s)};

@@ -1,0 +1,565 @@
+#include "FileFixtures.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The built program in a bundle folder of its own, with resources the test
+// writes: `quorvin --install` run against faults a user's machine can have.
+class ProgramBundle {
+public:
+    ProgramBundle(const QString& folder, const QByteArray& xppythonVersion = "4.3.0")
+        : m_folder(folder) {
+        QDir().mkpath(resources());
+        const QString built = qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s;
+        // A hard link is a real file here, so the program finds these resources.
+        if (::link(QFile::encodeName(built).constData(),
+                   QFile::encodeName(program()).constData()) != 0 &&
+            !QFile::copy(built, program()))
+            throw std::runtime_error("cannot place the program in " + folder.toStdString());
+        write(u"version.json"_s, "{\"xplane_plugin\": \"" + xppythonVersion +
+                                     "\", \"pi_plugin\": \"1.2.0\", \"touchportal_plugin\": "
+                                     "\"1.1.0\"}");
+        write(u"xppython3/XPPython3/mac_x64/XPPython3.xpl"_s, "x64 plugin " + xppythonVersion);
+        write(u"xppython3/XPPython3/README.txt"_s, "readme");
+        write(u"PI_C172TouchPortal.py"_s, "class PythonInterface: pass\n");
+        write(u"aircraft_capabilities.json"_s, "{\"aircraft\": \"C172\"}");
+        write(u"tp-plugin/entry.tp"_s, "{\"sdk\": 6}");
+        write(u"tp-plugin/launcher.py"_s, "print('launch')\n");
+    }
+
+    QString program() const { return m_folder + u"/quorvin"_s; }
+    QString resources() const { return m_folder + u"/resources"_s; }
+    QString xppython3() const { return resources() + u"/xppython3/XPPython3"_s; }
+    void write(const QString& relative, const QByteArray& content) const {
+        writeFile(resources() + u'/' + relative, content);
+    }
+    // Every item of the resources marked, as a download leaves them.
+    void markAll() const {
+        QDirIterator it(resources(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!it.fileInfo().isSymLink())
+                setQuarantineMark(path);
+        }
+    }
+
+    QProcess* start(const QStringList& arguments, const QString& home,
+                    const QString& workingDirectory = QString()) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, home);
+        environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+        for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
+            environment.remove(name);
+        auto* process = new QProcess;
+        process->setProcessEnvironment(environment);
+        process->setProgram(program());
+        process->setArguments(arguments);
+        if (!workingDirectory.isEmpty())
+            process->setWorkingDirectory(workingDirectory);
+        process->start();
+        return process;
+    }
+
+    ProgramRun run(const QStringList& arguments, const QString& home,
+                   const QString& workingDirectory = QString()) const {
+        std::unique_ptr<QProcess> process(start(arguments, home, workingDirectory));
+        ProgramRun result;
+        if (!process->waitForFinished(120000)) {
+            process->kill();
+            process->waitForFinished();
+            return result;
+        }
+        result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        result.out = QString::fromUtf8(process->readAllStandardOutput());
+        result.err = QString::fromUtf8(process->readAllStandardError());
+        return result;
+    }
+
+private:
+    QString m_folder;
+};
+
+// Clears the immutable flag of every path it was given when it goes, so a
+// failing check never leaves a file that nothing can remove.
+class ImmutableItems {
+public:
+    ImmutableItems() = default;
+    ImmutableItems(const ImmutableItems&) = delete;
+    ImmutableItems& operator=(const ImmutableItems&) = delete;
+    ~ImmutableItems() { release(); }
+
+    bool* anySet = nullptr;
+
+    QString set(const QString& path) {
+        const QString failure = setImmutable(path, true);
+        if (failure.isEmpty() && anySet)
+            *anySet = true;
+        if (failure.isEmpty())
+            m_paths.append(path);
+        return failure;
+    }
+    void release() {
+        for (const QString& path : std::as_const(m_paths))
+            setImmutable(path, false);
+        m_paths.clear();
+    }
+
+private:
+    QStringList m_paths;
+};
+
+// The files below root with their contents, version.json left out: what an
+// install of a tree consists of.
+QMap<QString, QByteArray> filesOf(const QString& root) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        if (relative != u"version.json"_s)
+            files.insert(relative, readFile(path));
+    }
+    return files;
+}
+
+QStringList stagingLeftovers(const QString& folder) {
+    QStringList leftovers;
+    for (const QString& name : folderEntries(folder)) {
+        if (name.contains(u".quorvin-new-"_s) || name.contains(u".quorvin-old-"_s))
+            leftovers.append(name);
+    }
+    return leftovers;
+}
+
+// treeSnapshot() without the folders' modification times: creating and
+// removing a staging copy beside an item touches its folder, nothing else.
+QStringList contentSnapshot(const QString& root) {
+    static const QRegularExpression folderTime(u"^(.* d \\d+ ) \\d+\\.\\d+ (\\[.*\\])$"_s);
+    QStringList lines = treeSnapshot(root);
+    for (QString& line : lines)
+        line.replace(folderTime, u"\\1 \\2"_s);
+    return lines;
+}
+
+QString lastLine(const QString& text) {
+    const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+} // namespace
+
+// Faults a user's machine can have, met by `quorvin --install`: every case
+// checks that what was installed before is intact, that nothing outside the
+// chosen folders changes, and that the program ends with a clear message.
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_home = path(u"home"_s);
+        m_xplane = path(u"X-Plane 12"_s);
+        m_touchPortal = path(u"TouchPortal/plugins"_s);
+        QVERIFY(QDir().mkpath(m_home) && QDir().mkpath(m_xplane) && QDir().mkpath(m_touchPortal));
+        // Something of the user's beside the chosen folders, marked and with
+        // modes of its own, that no install may touch.
+        m_outside = path(u"outside"_s);
+        writeFileWithMode(m_outside + u"/notes.txt"_s, "the user's notes", 0640);
+        writeFileWithMode(m_outside + u"/tool"_s, "#!/bin/sh\n", 0700);
+        writeFileWithMode(m_outside + u"/folder/deep.py"_s, "print()", 0600);
+        for (const QString& item :
+             {u"/notes.txt"_s, u"/tool"_s, u"/folder"_s, u"/folder/deep.py"_s})
+            QVERIFY(setQuarantineMark(m_outside + item));
+        m_outsideBefore = treeSnapshot(m_outside);
+        m_immutable.anySet = &m_anyImmutable;
+    }
+
+    void cleanup() {
+        m_immutable.release();
+        if (m_anyImmutable) {
+            // Flagged items may have moved (a replaced install goes aside):
+            // clear the flag on everything, so the folder can go.
+            QDirIterator it(m_dir->path(), QDir::AllEntries | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString item = it.next();
+                if (!it.fileInfo().isSymLink())
+                    setImmutable(item, false);
+            }
+            m_anyImmutable = false;
+        }
+        QCOMPARE(treeSnapshot(m_outside), m_outsideBefore);
+        m_dir.reset();
+    }
+
+    void noSpaceLeftKeepsTheEarlierInstall_data() {
+        QTest::addColumn<bool>("inXPlane");
+        QTest::newRow("X-Plane folder") << true;
+        QTest::newRow("Touch Portal plugins folder") << false;
+    }
+
+    void noSpaceLeftKeepsTheEarlierInstall() {
+        QFETCH(bool, inXPlane);
+        SmallFileSystem small("1m");
+        if (!small.mounted())
+            QSKIP(qPrintable(small.reason()));
+        const ProgramBundle bundle(path(u"bundle"_s));
+        const QByteArray big(3 * 1024 * 1024, 'b');
+        const QString component =
+            inXPlane ? u"/Resources/plugins/XPPython3"_s : u"/xplane-touchportal-vantelo-plugin"_s;
+        if (inXPlane)
+            bundle.write(u"xppython3/XPPython3/mac_x64/python.zip"_s, big);
+        else
+            bundle.write(u"tp-plugin/runtime.bin"_s, big);
+        writeFile(small.path() + component + u"/old.txt"_s, "earlier install");
+        writeFile(small.path() + component + u"/version.json"_s, "{\"xplane_plugin\": \"4.2.0\"}");
+        const QStringList before = contentSnapshot(small.path());
+
+        const ProgramRun run = bundle.run(
+            inXPlane
+                ? QStringList{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, small.path()}
+                : QStringList{u"--install"_s, u"--tp-only"_s, u"--touchportal"_s, small.path()},
+            m_home);
+        QCOMPARE(run.exitCode, 1);
+        const QString message = lastLine(run.err);
+        QVERIFY2(message.startsWith(u"Could not copy "_s) &&
+                     message.endsWith(u": No space left on device"_s),
+                 qPrintable(message));
+        QVERIFY(run.logged().last().endsWith(u" failed: "_s + message));
+        QCOMPARE(contentSnapshot(small.path()), before);
+    }
+
+    void unwritableTargetsFailCleanly_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only X-Plane file system")
+            << u"read-only"_s << u"Read-only file system"_s;
+        QTest::newRow("immutable plugins folder")
+            << u"immutable plugins"_s << u"Operation not permitted"_s;
+        QTest::newRow("immutable installed plugin file")
+            << u"immutable script"_s << u"Operation not permitted"_s;
+        QTest::newRow("immutable Touch Portal folder")
+            << u"immutable touchportal"_s << u"Operation not permitted"_s;
+    }
+
+    void unwritableTargetsFailCleanly() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const ProgramBundle bundle(path(u"bundle"_s));
+        SmallFileSystem small("4m");
+        QString xplane = m_xplane;
+        if (fault == u"read-only"_s) {
+            if (!small.mounted())
+                QSKIP(qPrintable(small.reason()));
+            xplane = small.path();
+        }
+        writeFile(xplane + u"/Resources/plugins/XPPython3/old.txt"_s, "earlier XPPython3");
+        writeFile(xplane + u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s, "earlier");
+        writeFile(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/old.txt"_s, "earlier");
+
+        QStringList arguments{u"--install"_s, u"--xplane"_s, xplane, u"--touchportal"_s,
+                              m_touchPortal};
+        QString failure;
+        if (fault == u"read-only"_s) {
+            if (::mount(nullptr, QFile::encodeName(xplane).constData(), nullptr,
+                        MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                QSKIP("cannot make the file system read-only");
+        } else if (fault == u"immutable plugins"_s) {
+            failure = m_immutable.set(xplane + u"/Resources/plugins"_s);
+        } else if (fault == u"immutable script"_s) {
+            failure = m_immutable.set(xplane +
+                                      u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s);
+            arguments.append(u"--pi-only"_s);
+        } else {
+            failure = m_immutable.set(m_touchPortal);
+            arguments.append(u"--tp-only"_s);
+        }
+        if (!failure.isEmpty())
+            QSKIP(qPrintable(u"cannot make an item immutable: "_s + failure));
+        const QStringList xplaneBefore = contentSnapshot(xplane);
+        const QStringList touchPortalBefore = contentSnapshot(m_touchPortal);
+
+        const ProgramRun run = bundle.run(arguments, m_home);
+        QCOMPARE(run.exitCode, 1);
+        const QString message = lastLine(run.err);
+        QVERIFY2(message.startsWith(u"Could not "_s) && message.endsWith(u": "_s + reason),
+                 qPrintable(message));
+        m_immutable.release();
+        QCOMPARE(contentSnapshot(xplane), xplaneBefore);
+        QCOMPARE(contentSnapshot(m_touchPortal), touchPortalBefore);
+    }
+
+    // A file of the earlier install that cannot be removed does not stop the
+    // new one; it is kept aside, hidden, and goes with the next install.
+    void anImmutableFileOfTheEarlierInstallIsKept() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        const QString installed = m_xplane + u"/Resources/plugins/XPPython3"_s;
+        writeFile(installed + u"/mac_x64/custom.py"_s, "the user's own addition");
+        const QString failure = m_immutable.set(installed + u"/mac_x64/custom.py"_s);
+        if (!failure.isEmpty())
+            QSKIP(qPrintable(u"cannot make a file immutable: "_s + failure));
+        const QStringList arguments{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane};
+
+        const ProgramRun run = bundle.run(arguments, m_home);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(filesOf(installed), filesOf(bundle.xppython3()));
+        const QStringList aside = stagingLeftovers(installed + u"/.."_s);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(installed + u"/../"_s + aside.first() + u"/mac_x64/custom.py"_s),
+                 QByteArray("the user's own addition"));
+
+        const QString keptFile = installed + u"/../"_s + aside.first() + u"/mac_x64/custom.py"_s;
+        QCOMPARE(setImmutable(keptFile, false), QString());
+        QCOMPARE(bundle.run(arguments, m_home).exitCode, 0);
+        QCOMPARE(folderEntries(installed + u"/.."_s), QStringList{u"XPPython3"_s});
+    }
+
+    // Killed at any moment, the folder holds one whole install or the other;
+    // each run installs the one that is not there, so a mix would show.
+    void killedInstallLeavesOneWholeInstall() {
+        const ProgramBundle first(path(u"bundle-a"_s), "4.2.0");
+        const ProgramBundle second(path(u"bundle-b"_s), "4.3.0");
+        for (int i = 0; i < 1500; ++i) {
+            const QString file = u"xppython3/XPPython3/mac_x64/lib/p%1/m%2.py"_s.arg(
+                QString::number(i / 50), QString::number(i % 50));
+            first.write(file, QByteArray(2048, 'a') + file.toUtf8());
+            if (i % 10 != 0) // the second has fewer files, some of them different
+                second.write(file, QByteArray(2048, i % 3 ? 'a' : 'b') + file.toUtf8());
+        }
+        first.markAll();
+        second.markAll();
+        const QMap<QString, QByteArray> firstFiles = filesOf(first.xppython3());
+        const QMap<QString, QByteArray> secondFiles = filesOf(second.xppython3());
+        const QString plugins = m_xplane + u"/Resources/plugins"_s;
+        const QString installed = plugins + u"/XPPython3"_s;
+        const QStringList arguments{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane};
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(first.run(arguments, m_home).exitCode, 0);
+        const qint64 fullRun = timer.elapsed();
+        QCOMPARE(filesOf(installed), firstFiles);
+
+        constexpr int kills = 12;
+        int kept = 0;
+        int replaced = 0;
+        bool firstInstalled = true;
+        for (int i = 0; i < kills; ++i) {
+            const ProgramBundle& next = firstInstalled ? second : first;
+            std::unique_ptr<QProcess> process(next.start(arguments, m_home));
+            QVERIFY(process->waitForStarted());
+            // Spread the kills over the copy, from its start to past the swap.
+            QElapsedTimer wait;
+            wait.start();
+            while (stagingLeftovers(plugins).isEmpty() && process->state() == QProcess::Running &&
+                   wait.elapsed() < 10000)
+                QThread::usleep(200);
+            QThread::usleep(static_cast<unsigned long>(fullRun * 1000 * i / kills));
+            process->kill();
+            process->waitForFinished();
+
+            const QMap<QString, QByteArray> now = filesOf(installed);
+            QVERIFY2(now == firstFiles || now == secondFiles,
+                     qPrintable(u"a mix after kill %1"_s.arg(i)));
+            ++((now == firstFiles) == firstInstalled ? kept : replaced);
+            firstInstalled = now == firstFiles;
+            const QByteArray version = readFile(installed + u"/version.json"_s);
+            if (!version.isEmpty())
+                QVERIFY(version.contains(firstInstalled ? "4.2.0" : "4.3.0"));
+        }
+        // Early kills find the earlier install kept, late ones the new one complete.
+        qInfo("%d kills kept the earlier install, %d found the new one", kept, replaced);
+        QVERIFY(kept > 0 && replaced > 0);
+
+        // The next run clears what the killed ones left and completes.
+        const ProgramRun run = second.run(arguments, m_home);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(filesOf(installed), secondFiles);
+        QCOMPARE(folderEntries(plugins), QStringList{u"XPPython3"_s});
+    }
+
+    void unwritableLogDoesNotStopTheInstall_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a file where the log folder goes") << u"file"_s;
+        QTest::newRow("immutable log folder") << u"folder"_s;
+        QTest::newRow("immutable log file") << u"log file"_s;
+    }
+
+    void unwritableLogDoesNotStopTheInstall() {
+        QFETCH(QString, fault);
+        const ProgramBundle bundle(path(u"bundle"_s));
+        const QString logFolder = m_home + u"/Library/Logs/Quorvin"_s;
+        QString failure;
+        if (fault == u"file"_s) {
+            writeFile(m_home + u"/Library/Logs"_s, "not a folder");
+        } else if (fault == u"folder"_s) {
+            QVERIFY(QDir().mkpath(logFolder));
+            failure = m_immutable.set(logFolder);
+        } else {
+            writeFile(logFolder + u"/installer.log"_s, "the last run's log\n");
+            failure = m_immutable.set(logFolder + u"/installer.log"_s);
+        }
+        if (!failure.isEmpty())
+            QSKIP(qPrintable(u"cannot make an item immutable: "_s + failure));
+
+        const ProgramRun run = bundle.run(
+            {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QVERIFY(run.logged().contains(u"\u2022 Install Touch Portal Plugin completed"_s));
+        QCOMPARE(filesOf(m_xplane + u"/Resources/plugins/XPPython3"_s),
+                 filesOf(bundle.xppython3()));
+        if (fault == u"folder"_s)
+            QCOMPARE(folderEntries(logFolder), QStringList{});
+        if (fault == u"log file"_s)
+            QCOMPARE(readFile(logFolder + u"/installer.log"_s), QByteArray("the last run's log\n"));
+    }
+
+    void damagedSettingsAreReplaced_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe[\x01\x02=\n\x7f", 10);
+        QTest::newRow("truncated bookmark")
+            << QByteArray("[General]\ntpPluginsBookmark=@ByteArray(QVBM\\0\\x1");
+        QTest::newRow("bookmark that is text")
+            << QByteArray("[General]\ntpPluginsBookmark=hello\n");
+        QTest::newRow("damaged bookmark bytes")
+            << QByteArray("[General]\nxpRootBookmark=@ByteArray(QVBM\\0\\x1\\0\\0)\n"
+                          "tpPluginsBookmark=@ByteArray(\\xff\\xff)\n");
+        QTest::newRow("empty file") << QByteArray();
+    }
+
+    void damagedSettingsAreReplaced() {
+        QFETCH(QByteArray, settings);
+        const ProgramBundle bundle(path(u"bundle"_s));
+        writeFile(settingsFile(), settings);
+
+        const ProgramRun unknown = bundle.run({u"--install"_s, u"--tp-only"_s}, m_home);
+        QCOMPARE(unknown.exitCode, 2);
+        QVERIFY2(unknown.err.contains(u"--touchportal DIR"_s), qPrintable(unknown.err));
+
+        const ProgramRun given =
+            bundle.run({u"--install"_s, u"--tp-only"_s, u"--touchportal"_s, m_touchPortal}, m_home);
+        QCOMPARE(given.exitCode, 0);
+        // The folder is remembered over the damage.
+        const ProgramRun again = bundle.run({u"--install"_s, u"--tp-only"_s}, m_home);
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.logged().contains(u"\u2022 Touch Portal (bookmarked): "_s + m_touchPortal));
+    }
+
+    void hostileFolderNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("spaces") << u"X Plane  12 "_s;
+        QTest::newRow("quotes") << u"it's \"X-Plane\""_s;
+        QTest::newRow("command substitution") << u"$(touch CANARY)"_s;
+        QTest::newRow("backticks") << u"`touch CANARY`; touch CANARY"_s;
+        QTest::newRow("newline") << u"X-Plane\n12"_s;
+        QTest::newRow("leading dash") << u"-rf --tp-only"_s;
+        QTest::newRow("percent signs") << u"%1 %2 %n"_s;
+        QTest::newRow("non-ASCII") << u"R\u00e9glages \u2708\ufe0f \u98db\u884c"_s;
+        // About 3,000 bytes: room left below the system's limit for what is installed.
+        QTest::newRow("very long path") << QStringList(14, QString(200, u'x')).join(u'/');
+    }
+
+    void hostileFolderNames() {
+        QFETCH(QString, name);
+        const ProgramBundle bundle(path(u"bundle"_s));
+        bundle.markAll();
+        // Given relative to the working folder, so a leading dash comes first.
+        const QString xplane = path(name);
+        const QString touchPortal = path(name + u" tp"_s);
+        QVERIFY(QDir().mkpath(xplane) && QDir().mkpath(touchPortal));
+
+        const ProgramRun run =
+            bundle.run({u"--install"_s, u"--xplane"_s, name, u"--touchportal"_s, name + u" tp"_s},
+                       m_home, m_dir->path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        const QString installed = xplane + u"/Resources/plugins/XPPython3"_s;
+        QCOMPARE(filesOf(installed), filesOf(bundle.xppython3()));
+        QVERIFY(!hasQuarantineMarkItself(installed + u"/mac_x64/XPPython3.xpl"_s));
+        QCOMPARE(readFile(xplane + u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s),
+                 readFile(bundle.resources() + u"/PI_C172TouchPortal.py"_s));
+        QCOMPARE(fileMode(touchPortal + u"/xplane-touchportal-vantelo-plugin/launcher.py"_s), 0755);
+
+        // Remembered and found again as they are.
+        const ProgramRun again = bundle.run({u"--install"_s}, m_home, m_dir->path());
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY(again.out.contains(u"\u2022 X\u2011Plane (bookmarked): "_s + xplane + u'\n'));
+        QVERIFY(again.out.contains(u"\u2022 Touch Portal (bookmarked): "_s + touchPortal + u'\n'));
+
+        // No command was ever interpreted.
+        QDirIterator it(m_dir->path(), {u"CANARY"_s}, QDir::AllEntries | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+        QVERIFY(!QFileInfo::exists(u"CANARY"_s));
+    }
+
+    // Links inside the chosen folders and in what is installed lead out of
+    // them; an install replaces and clears what is its own and never acts
+    // through a link (the cleanup compares everything outside).
+    void linksPointingOutsideAreNeverFollowed() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        // The bundled tree carries links out, as an archive may.
+        QVERIFY(QFile::link(m_outside + u"/notes.txt"_s, bundle.xppython3() + u"/mac_x64/notes"_s));
+        QVERIFY(QFile::link(m_outside + u"/folder"_s, bundle.xppython3() + u"/shared"_s));
+        QVERIFY(QFile::link(m_outside + u"/tool"_s, bundle.resources() + u"/tp-plugin/tool"_s));
+        bundle.markAll();
+        // The earlier install: links out at every level, the component folders among them.
+        const QString plugins = m_xplane + u"/Resources/plugins"_s;
+        QVERIFY(QDir().mkpath(plugins + u"/PythonPlugins"_s));
+        QVERIFY(QFile::link(m_outside + u"/folder"_s, plugins + u"/XPPython3"_s));
+        QVERIFY(QFile::link(m_outside + u"/notes.txt"_s,
+                            plugins + u"/PythonPlugins/PI_C172TouchPortal.py"_s));
+        QVERIFY(QFile::link(m_outside + u"/tool"_s,
+                            plugins + u"/PythonPlugins/aircraft_capabilities.json"_s));
+        writeFile(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/old.txt"_s, "old");
+        QVERIFY(QFile::link(m_outside + u"/folder"_s,
+                            m_touchPortal + u"/xplane-touchportal-vantelo-plugin/sub"_s));
+        QVERIFY(QFile::link(m_outside + u"/tool"_s,
+                            m_touchPortal + u"/xplane-touchportal-vantelo-plugin/launcher.py"_s));
+
+        const ProgramRun run = bundle.run(
+            {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QCOMPARE(QFileInfo(plugins + u"/XPPython3/shared"_s).symLinkTarget(),
+                 m_outside + u"/folder"_s);
+        QVERIFY(!QFileInfo(plugins + u"/PythonPlugins/PI_C172TouchPortal.py"_s).isSymLink());
+        QVERIFY(!QFileInfo(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/launcher.py"_s)
+                     .isSymLink());
+        QVERIFY(!QFileInfo::exists(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/sub"_s));
+    }
+
+private:
+    QString path(const QString& relative) const { return m_dir->path() + u'/' + relative; }
+    QString settingsFile() const { return m_home + u"/.config/Quorvin/Quorvin.conf"_s; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_home;
+    QString m_xplane;
+    QString m_touchPortal;
+    QString m_outside;
+    QStringList m_outsideBefore;
+    ImmutableItems m_immutable;
+    bool m_anyImmutable = false;
+};
+
+QUORVIN_TEST_MAIN(TestFaults)
+#include "tst_faults.moc"
