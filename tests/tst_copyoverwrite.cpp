@@ -263,6 +263,32 @@ private Q_SLOTS:
         QCOMPARE(readFile(parent + u"/XPPython3/old"_s), QByteArray("old"));
     }
 
+    // An old tree that resisted removal after a replacement is never put back
+    // later as if it were a whole one.
+    void neverRestoresAHalfRemovedOldTree() {
+        const QString parent = path(u"plugins"_s);
+        const QString destination = parent + u"/XPPython3"_s;
+        writeFile(destination + u"/a"_s, "old a");
+        writeFile(destination + u"/z"_s, "old z");
+        if (const QString reason = setImmutable(destination + u"/z"_s, true); !reason.isEmpty())
+            QSKIP(qPrintable(u"an immutable file cannot be made here: "_s + reason));
+        writeFile(path(u"source/new"_s), "new");
+
+        copyReplacing(path(u"source"_s), destination, SwapMethod::renameAside);
+        const QStringList hidden = folderEntries(parent).filter(u".quorvin-"_s);
+        for (const QString& name : hidden)
+            setImmutable(parent + u'/' + name + u"/z"_s, false);
+        QCOMPARE(folderEntries(destination), QStringList{u"new"_s});
+        QCOMPARE(hidden.size(), 1);
+        QVERIFY2(hidden.first().contains(u".quorvin-del-"_s), qPrintable(hidden.first()));
+
+        // The user removes the component; a later copy fails. Nothing comes back.
+        removeItem(destination);
+        QVERIFY_THROWS_EXCEPTION(InstallerError,
+                                 copyOverwrite(path(u"missing-source"_s), destination));
+        QCOMPARE(folderEntries(parent), QStringList{});
+    }
+
     void refusesToCopyAFolderIntoItself() {
         writeFile(path(u"tree/a"_s), "a");
         const QStringList before = treeSnapshot(path(u"tree"_s));

@@ -492,8 +492,9 @@ private:
 
 // Hidden names beside the destination: ".NAME.quorvin-new-XXXXXX" holds a copy
 // being built (after an exchange, the old item on its way out),
-// ".NAME.quorvin-old-XXXXXX" an old item moved aside. Names too long for the
-// file system keep a prefix of NAME and a hash of all of it.
+// ".NAME.quorvin-old-XXXXXX" an old item moved aside and still whole,
+// ".NAME.quorvin-del-XXXXXX" an old item being removed, never to come back.
+// Names too long for the file system keep a prefix of NAME and a hash of all of it.
 constexpr std::size_t kMarkerLength = 13; // ".quorvin-new-"
 constexpr std::size_t kRandomLength = 6;
 
@@ -548,7 +549,8 @@ void cleanUpInterruptedCopies(int parentFd, const std::string& name, const std::
             continue;
         }
         if (isStagingName(entry, stem, ".quorvin-new-") ||
-            isStagingName(entry, stem, ".quorvin-old-"))
+            isStagingName(entry, stem, ".quorvin-old-") ||
+            isStagingName(entry, stem, ".quorvin-del-"))
             removeTree(parentFd, entry.c_str());
     }
 }
@@ -677,9 +679,18 @@ void copyReplacing(const QString& from, const QString& to, SwapMethod method) {
     ::fsync(parent.get());
 
     // The old item is out of the way; what of it resists removal stays hidden
-    // and is cleared by the next copy to this destination.
-    if (!leftover.empty())
+    // and is cleared by the next copy to this destination. Moved aside, it is
+    // renamed first: a half-removed tree must never be taken for a whole one
+    // and put back.
+    if (!leftover.empty()) {
+        const std::string doomed = stem + ".quorvin-del-" + randomSuffix();
+        if (::renameat2(parent.get(), leftover.c_str(), parent.get(), doomed.c_str(),
+                        RENAME_NOREPLACE) == 0 ||
+            (errno == EINVAL &&
+             ::renameat(parent.get(), leftover.c_str(), parent.get(), doomed.c_str()) == 0))
+            leftover = doomed;
         removeTree(parent.get(), leftover.c_str());
+    }
 }
 
 void copyOverwrite(const QString& from, const QString& to) {
