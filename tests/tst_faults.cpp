@@ -141,7 +141,8 @@ QMap<QString, QByteArray> filesOf(const QString& root) {
 QStringList stagingLeftovers(const QString& folder) {
     QStringList leftovers;
     for (const QString& name : folderEntries(folder)) {
-        if (name.contains(u".quorvin-new-"_s) || name.contains(u".quorvin-old-"_s))
+        if (name.contains(u".quorvin-new-"_s) || name.contains(u".quorvin-old-"_s) ||
+            name.contains(u".quorvin-del-"_s))
             leftovers.append(name);
     }
     return leftovers;
