@@ -2,6 +2,22 @@
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Install work yields the processor to the window: on a busy machine the
+// main thread is scheduled first, so the window keeps answering. Threads the
+// work starts (the parallel removal) inherit the lower priority.
+void lowerThisThreadsPriority()
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+}
+
+} // namespace
+
 QtTaskQueues::QtTaskQueues() {
     m_pool.setMaxThreadCount(1);
 }
@@ -15,7 +31,10 @@ void QtTaskQueues::postMain(Task task) {
 }
 
 void QtTaskQueues::postBackground(Task task) {
-    m_pool.start(std::move(task));
+    m_pool.start([task = std::move(task)] {
+        lowerThisThreadsPriority();
+        task();
+    });
 }
 
 void QtTaskQueues::waitForBackground() {
