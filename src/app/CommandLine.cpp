@@ -116,3 +116,9 @@ QString versionText(const QString& bundlePath) {
     text += u"Vantelo Touch Portal plugin: "_s + bundled->touchportal_plugin + u'\n';
     return text;
 }
+
+void print(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}

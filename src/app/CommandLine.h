@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
 
 // What the program was asked to do on its command line.
@@ -33,3 +34,6 @@ QString usageText(const QString& programName);
 
 // "Quorvin 1.0.0" and the versions of the components in the bundle at bundlePath.
 QString versionText(const QString& bundlePath);
+
+// Writes text as UTF-8 to the stream, at once.
+void print(std::FILE* stream, const QString& text);

@@ -15,9 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString xplaneConfirm = u"Choose X\u2011Plane Folder"_s;
-const QString touchPortalConfirm = u"Choose Touch Portal Plugins"_s;
-
 // Answers the folder panel with the folders given on the command line.
 class GivenFolderPanel final : public FolderPanel {
 public:
@@ -26,9 +23,9 @@ public:
         , m_touchPortal(std::move(touchPortal)) {}
 
     std::optional<QString> chooseFolder(const QString& confirmText) override {
-        if (confirmText == xplaneConfirm)
+        if (confirmText == FolderPanel::xplaneConfirmText)
             return m_xplane;
-        if (confirmText == touchPortalConfirm)
+        if (confirmText == FolderPanel::touchPortalConfirmText)
             return m_touchPortal;
         return std::nullopt;
     }
@@ -37,12 +34,6 @@ private:
     std::optional<QString> m_xplane;
     std::optional<QString> m_touchPortal;
 };
-
-void print(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
-}
 
 // The absolute path of a given folder, or none with the reason.
 std::optional<QString> existingFolder(const QString& given, const QString& option, QString* error) {

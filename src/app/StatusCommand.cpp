@@ -1,5 +1,7 @@
 #include "StatusCommand.h"
 
+#include "CommandLine.h"
+
 #include "core/InstalledStatus.h"
 #include "core/InstallerModel.h"
 
@@ -35,8 +37,6 @@ QString statusReport(const InstallerModel& model) {
 int runStatusCommand() {
     InstallerModel model(InstallerEnvironment::forProcess());
     detectAndWait(model);
-    const QByteArray bytes = statusReport(model).toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    print(stdout, statusReport(model));
     return 0;
 }

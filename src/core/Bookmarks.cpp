@@ -18,7 +18,7 @@ std::optional<QString> InstallerModel::askForFolder(const QString& confirmText) 
 }
 
 void InstallerModel::pickXPlane() {
-    const std::optional<QString> url = askForFolder(u"Choose X\u2011Plane Folder"_s);
+    const std::optional<QString> url = askForFolder(FolderPanel::xplaneConfirmText);
     if (!url)
         return;
     // A folder from the panel is used without starting access; the stop for
@@ -31,7 +31,7 @@ void InstallerModel::pickXPlane() {
 }
 
 void InstallerModel::pickTP() {
-    const std::optional<QString> url = askForFolder(u"Choose Touch Portal Plugins"_s);
+    const std::optional<QString> url = askForFolder(FolderPanel::touchPortalConfirmText);
     if (!url)
         return;
     if (const std::optional<QString> previous = touchPortalPlugins())

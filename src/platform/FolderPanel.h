@@ -8,6 +8,11 @@
 // dialog; tests and the headless commands answer without a window.
 class FolderPanel {
 public:
+    // The confirm texts of the two folder choices.
+    static inline const QString xplaneConfirmText = QStringLiteral("Choose X\u2011Plane Folder");
+    static inline const QString touchPortalConfirmText =
+        QStringLiteral("Choose Touch Portal Plugins");
+
     virtual ~FolderPanel() = default;
 
     // Blocks until the user answers. confirmText labels the button that
