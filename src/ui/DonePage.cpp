@@ -28,15 +28,5 @@ void DonePage::refreshAll() {
 }
 
 void DonePage::refresh(InstallerModel::Field field) {
-    using Field = InstallerModel::Field;
-    switch (field) {
-    case Field::piPresent:
-    case Field::installedXPPythonVersion:
-    case Field::installedPI_Version:
-    case Field::installedTP_Version:
-        m_status->showModel(m_model);
-        break;
-    default:
-        break;
-    }
+    m_status->refresh(m_model, field);
 }

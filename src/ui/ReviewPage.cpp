@@ -71,13 +71,8 @@ void ReviewPage::refresh(InstallerModel::Field field) {
     case Field::doInstallTP:
         showFlag(m_touchPortal, m_model.doInstallTP());
         break;
-    case Field::piPresent:
-    case Field::installedXPPythonVersion:
-    case Field::installedPI_Version:
-    case Field::installedTP_Version:
-        m_status->showModel(m_model);
-        break;
     default:
+        m_status->refresh(m_model, field);
         break;
     }
 }

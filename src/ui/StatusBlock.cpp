@@ -43,3 +43,17 @@ void StatusBlock::showModel(const InstallerModel& model) {
         m_values[i]->setAccessibleName(row.title + u": "_s + value);
     }
 }
+
+void StatusBlock::refresh(const InstallerModel& model, InstallerModel::Field field) {
+    using Field = InstallerModel::Field;
+    switch (field) {
+    case Field::piPresent:
+    case Field::installedXPPythonVersion:
+    case Field::installedPI_Version:
+    case Field::installedTP_Version:
+        showModel(model);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/InstallerModel.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <array>
 
-class InstallerModel;
 class QLabel;
 
 // The status rows as the review and the completion page show them: caption
@@ -18,6 +19,8 @@ public:
     StatusBlock(const QString& prefix, QWidget* parent = nullptr);
 
     void showModel(const InstallerModel& model);
+    // Shows the model again when field is one that the rows are made from.
+    void refresh(const InstallerModel& model, InstallerModel::Field field);
 
 private:
     std::array<QLabel*, 3> m_titles{};
