@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,43 +232,82 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(path(u"plugins"_s)), QStringList{u"helper"_s});
     }
 
+    // What an interrupted copy leaves, in the work folder or (from earlier
+    // versions) beside the destination, goes with the next copy; names that
+    // only look alike belong to someone else.
+    void clearsWhatAnInterruptedCopyLeft_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("copyMarker");
+        QTest::addColumn<QString>("asideMarker");
+        QTest::newRow("work folder")
+            << u"/.quorvin-work"_s << QString() << u".new-"_s << u".old-"_s;
+        QTest::newRow("beside, from earlier versions")
+            << QString() << u"."_s << u".quorvin-new-"_s << u".quorvin-old-"_s;
+    }
+
     void clearsWhatAnInterruptedCopyLeft() {
+        QFETCH(QString, folder);
+        QFETCH(QString, prefix);
+        QFETCH(QString, copyMarker);
+        QFETCH(QString, asideMarker);
         const QString parent = path(u"plugins"_s);
+        const QString staging = parent + folder + u'/' + prefix + u"XPPython3"_s;
         writeFile(parent + u"/XPPython3/old"_s, "old");
         // A partial copy with a read-only folder in it, and an old copy moved aside.
-        writeFile(parent + u"/.XPPython3.quorvin-new-ab12CD/sub/file"_s, "partial");
-        QVERIFY(
-            ::chmod(QFile::encodeName(parent + u"/.XPPython3.quorvin-new-ab12CD/sub"_s).constData(),
-                    0555) == 0);
-        writeFile(parent + u"/.XPPython3.quorvin-old-Zz9999"_s, "aside");
-        // Names that only look alike belong to someone else.
-        writeFile(parent + u"/.XPPython3.quorvin-new-short"_s, "other");
-        writeFile(parent + u"/.XPPython3.x.quorvin-new-abcdef"_s, "other");
+        writeFile(staging + copyMarker + u"ab12CD/sub/file"_s, "partial");
+        QVERIFY(::chmod(QFile::encodeName(staging + copyMarker + u"ab12CD/sub"_s).constData(),
+                        0555) == 0);
+        writeFile(staging + asideMarker + u"Zz9999"_s, "aside");
+        writeFile(staging + copyMarker + u"short"_s, "other");
+        writeFile(parent + folder + u'/' + prefix + u"XPPython3.x"_s + copyMarker + u"abcdef"_s,
+                  "other");
         writeFile(path(u"source/new"_s), "new");
+        const QStringList others{prefix + u"XPPython3"_s + copyMarker + u"short"_s,
+                                 prefix + u"XPPython3.x"_s + copyMarker + u"abcdef"_s};
 
         copyOverwrite(path(u"source"_s), parent + u"/XPPython3"_s);
 
-        QCOMPARE(folderEntries(parent),
-                 (QStringList{u".XPPython3.quorvin-new-short"_s,
-                              u".XPPython3.x.quorvin-new-abcdef"_s, u"XPPython3"_s}));
         QCOMPARE(folderEntries(parent + u"/XPPython3"_s), QStringList{u"new"_s});
+        if (folder.isEmpty()) {
+            QCOMPARE(folderEntries(parent), others + QStringList{u"XPPython3"_s});
+        } else {
+            QCOMPARE(folderEntries(parent), (QStringList{u".quorvin-work"_s, u"XPPython3"_s}));
+            QCOMPARE(folderEntries(parent + folder), others);
+        }
     }
 
     // An old item moved aside whose replacement never arrived is put back
     // before anything else happens, so a failing copy still leaves it in place.
+    void restoresAnOldItemLeftAside_data() {
+        QTest::addColumn<QString>("aside");
+        QTest::newRow("work folder") << u".quorvin-work/XPPython3.old-abcdef"_s;
+        QTest::newRow("beside, from earlier versions") << u".XPPython3.quorvin-old-abcdef"_s;
+    }
+
     void restoresAnOldItemLeftAside() {
+        QFETCH(QString, aside);
         const QString parent = path(u"plugins"_s);
-        writeFile(parent + u"/.XPPython3.quorvin-old-abcdef/old"_s, "old");
+        writeFile(parent + u'/' + aside + u"/old"_s, "old");
         QVERIFY_THROWS_EXCEPTION(
             InstallerError, copyOverwrite(path(u"missing-source"_s), parent + u"/XPPython3"_s));
         QCOMPARE(folderEntries(parent), QStringList{u"XPPython3"_s});
         QCOMPARE(readFile(parent + u"/XPPython3/old"_s), QByteArray("old"));
     }
 
-    // An old tree that resisted removal after a replacement is never put back
-    // later as if it were a whole one.
+    // An old tree that resisted removal after a replacement is reported, kept
+    // where nothing loads it, never put back later as if it were a whole one,
+    // and removed by the next copy once it can be.
+    void neverRestoresAHalfRemovedOldTree_data() {
+        QTest::addColumn<SwapMethod>("method");
+        QTest::newRow("exchange") << SwapMethod::exchange;
+        QTest::newRow("rename aside") << SwapMethod::renameAside;
+    }
+
     void neverRestoresAHalfRemovedOldTree() {
+        QFETCH(SwapMethod, method);
         const QString parent = path(u"plugins"_s);
+        const QString work = parent + u"/.quorvin-work"_s;
         const QString destination = parent + u"/XPPython3"_s;
         writeFile(destination + u"/a"_s, "old a");
         writeFile(destination + u"/z"_s, "old z");
@@ -274,19 +315,57 @@ private Q_SLOTS:
             QSKIP(qPrintable(u"an immutable file cannot be made here: "_s + reason));
         writeFile(path(u"source/new"_s), "new");
 
-        copyReplacing(path(u"source"_s), destination, SwapMethod::renameAside);
-        const QStringList hidden = folderEntries(parent).filter(u".quorvin-"_s);
-        for (const QString& name : hidden)
-            setImmutable(parent + u'/' + name + u"/z"_s, false);
+        QStringList warnings;
+        copyReplacing(path(u"source"_s), destination, method,
+                      [&](const QString& warning) { warnings.append(warning); });
+        const QStringList kept = folderEntries(work);
+        for (const QString& name : kept)
+            setImmutable(work + u'/' + name + u"/z"_s, false);
         QCOMPARE(folderEntries(destination), QStringList{u"new"_s});
-        QCOMPARE(hidden.size(), 1);
-        QVERIFY2(hidden.first().contains(u".quorvin-del-"_s), qPrintable(hidden.first()));
+        QCOMPARE(folderEntries(parent), (QStringList{u".quorvin-work"_s, u"XPPython3"_s}));
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().startsWith(u"XPPython3.del-"_s), qPrintable(kept.first()));
+        QCOMPARE(warnings,
+                 QStringList{u"Could not remove the replaced copy, kept at %1: Operation not "
+                             u"permitted. The next installation tries again."_s.arg(work + u'/' +
+                                                                                    kept.first())});
 
         // The user removes the component; a later copy fails. Nothing comes back.
         removeItem(destination);
         QVERIFY_THROWS_EXCEPTION(InstallerError,
                                  copyOverwrite(path(u"missing-source"_s), destination));
         QCOMPARE(folderEntries(parent), QStringList{});
+    }
+
+    // The folder's lock keeps a second installation out of the folder
+    // altogether: it changes nothing, not even what looks like leftovers,
+    // which may be the first one's copy in progress.
+    void refusesAFolderLockedByAnotherInstallation() {
+        const QString parent = path(u"plugins"_s);
+        writeFile(parent + u"/XPPython3/old"_s, "old");
+        writeFile(parent + u"/.quorvin-work/XPPython3.new-ab12CD/half"_s, "in progress");
+        writeFile(path(u"source/new"_s), "new");
+        const QStringList before = treeSnapshot(parent);
+
+        // Another open description of the folder: to flock() it is another installation.
+        const int other = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        try {
+            copyOverwrite(path(u"source"_s), parent + u"/XPPython3"_s);
+            ::close(other);
+            QFAIL("the copy went ahead in a locked folder");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.message(), u"Another installation into %1 is running. Try again when "
+                                      u"it has finished."_s.arg(parent));
+        }
+        QCOMPARE(treeSnapshot(parent), before);
+
+        // Once the other one ends, the copy goes ahead and clears the leftover.
+        ::close(other);
+        copyOverwrite(path(u"source"_s), parent + u"/XPPython3"_s);
+        QCOMPARE(folderEntries(parent), QStringList{u"XPPython3"_s});
+        QCOMPARE(folderEntries(parent + u"/XPPython3"_s), QStringList{u"new"_s});
     }
 
     void refusesToCopyAFolderIntoItself() {

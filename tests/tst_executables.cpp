@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -92,6 +95,42 @@ private Q_SLOTS:
         QCOMPARE(m_home->logMessages(),
                  QStringList{u"❌ chmod 755 failed for %1: %2"_s.arg(item, reason)});
         QCOMPARE(fileMode(target), 0600);
+    }
+
+    // Where /proc is missing (a container, a minimal system), modes still
+    // change through the item itself, and a link is still refused.
+    void makeExecutableNeedsNoProc() {
+        if (::geteuid() != 0)
+            QSKIP("hiding /proc in a mount namespace of its own needs root");
+        const QString file = path(u"plugin/launcher.py"_s);
+        writeFileWithMode(file, "print()", 0644);
+        const QString link = path(u"link"_s);
+        QVERIFY(::symlink(QFile::encodeName(file).constData(),
+                          QFile::encodeName(link).constData()) == 0);
+        ModelUnderTest m = makeModel(m_bundle->bundle());
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::umount2("/proc", MNT_DETACH) != 0)
+                ::_exit(3);
+            if (::access("/proc/self/fd", F_OK) == 0)
+                ::_exit(4);
+            m->makeExecutable(file);
+            m->makeExecutable(link);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3)
+            QSKIP("no mount namespace of its own can be made here");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(fileMode(file), 0755);
+        QCOMPARE(m_home->logMessages(),
+                 (QStringList{u"• Set executable on launcher.py"_s,
+                              u"❌ chmod 755 failed for %1: Operation not supported"_s.arg(link)}));
     }
 
     // Stand-in tools record how they were started; the log line carries the

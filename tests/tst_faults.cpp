@@ -11,7 +11,11 @@
 #include <QThread>
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -138,8 +142,13 @@ QMap<QString, QByteArray> filesOf(const QString& root) {
     return files;
 }
 
+// What copies in progress, or old copies on their way out, leave in a
+// plugins folder: the items in its work folder, and the hidden items that
+// earlier versions kept beside the component.
 QStringList stagingLeftovers(const QString& folder) {
     QStringList leftovers;
+    for (const QString& name : folderEntries(folder + u"/.quorvin-work"_s))
+        leftovers.append(u".quorvin-work/"_s + name);
     for (const QString& name : folderEntries(folder)) {
         if (name.contains(u".quorvin-new-"_s) || name.contains(u".quorvin-old-"_s) ||
             name.contains(u".quorvin-del-"_s))
@@ -148,14 +157,54 @@ QStringList stagingLeftovers(const QString& folder) {
     return leftovers;
 }
 
-// treeSnapshot() without the folders' modification times: creating and
-// removing a staging copy beside an item touches its folder, nothing else.
-QStringList contentSnapshot(const QString& root) {
-    static const QRegularExpression folderTime(u"^(.* d \\d+ ) \\d+\\.\\d+ (\\[.*\\])$"_s);
-    QStringList lines = treeSnapshot(root);
-    for (QString& line : lines)
-        line.replace(folderTime, u"\\1 \\2"_s);
-    return lines;
+// The plugins that X-Plane, XPPython3 and Touch Portal would load from these
+// folders, by their own rules: a folder directly in Resources/plugins with a
+// platform folder holding a *.xpl; a PI_*.py directly in PythonPlugins; a
+// folder directly in the Touch Portal plugins folder holding an entry.tp.
+QStringList loadablePlugins(const QString& xplane, const QString& touchPortal) {
+    QStringList loaded;
+    const QString plugins = xplane + u"/Resources/plugins"_s;
+    const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot;
+    for (const QFileInfo& folder : QDir(plugins).entryInfoList(folders, QDir::Name)) {
+        for (const QString& platform :
+             {u"mac_x64"_s, u"mac_arm64"_s, u"lin_x64"_s, u"win_x64"_s, u"64"_s}) {
+            if (!QDir(folder.filePath() + u'/' + platform)
+                     .entryList({u"*.xpl"_s}, QDir::Files | QDir::Hidden)
+                     .isEmpty()) {
+                loaded.append(u"X-Plane: "_s + folder.fileName());
+                break;
+            }
+        }
+    }
+    for (const QString& script :
+         QDir(plugins + u"/PythonPlugins"_s).entryList({u"PI_*.py"_s}, QDir::Files | QDir::Hidden))
+        loaded.append(u"XPPython3: "_s + script);
+    for (const QFileInfo& folder : QDir(touchPortal).entryInfoList(folders, QDir::Name)) {
+        if (QFileInfo::exists(folder.filePath() + u"/entry.tp"_s))
+            loaded.append(u"Touch Portal: "_s + folder.fileName());
+    }
+    return loaded;
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// How many files the copy in progress in a plugins folder's work folder holds.
+int copiedSoFar(const QString& plugins) {
+    int files = 0;
+    for (const QString& name : folderEntries(plugins + u"/.quorvin-work"_s)) {
+        if (!name.contains(u".new-"_s))
+            continue;
+        QDirIterator it(plugins + u"/.quorvin-work/"_s + name, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            ++files;
+        }
+    }
+    return files;
 }
 
 QString lastLine(const QString& text) {
@@ -308,36 +357,155 @@ private Q_SLOTS:
     }
 
     // A file of the earlier install that cannot be removed does not stop the
-    // new one; it is kept aside, hidden, and goes with the next install.
+    // new one; the old copy is kept where nothing loads it, the log says
+    // where and why, and the next install removes it.
+    void anImmutableFileOfTheEarlierInstallIsKept_data() {
+        QTest::addColumn<bool>("inXPlane");
+        QTest::newRow("XPPython3") << true;
+        QTest::newRow("Touch Portal plugin") << false;
+    }
+
     void anImmutableFileOfTheEarlierInstallIsKept() {
+        QFETCH(bool, inXPlane);
         const ProgramBundle bundle(path(u"bundle"_s));
-        const QString installed = m_xplane + u"/Resources/plugins/XPPython3"_s;
-        writeFile(installed + u"/mac_x64/custom.py"_s, "the user's own addition");
-        const QString failure = m_immutable.set(installed + u"/mac_x64/custom.py"_s);
+        const QString parent = inXPlane ? m_xplane + u"/Resources/plugins"_s : m_touchPortal;
+        const QString installed =
+            parent + (inXPlane ? u"/XPPython3"_s : u"/xplane-touchportal-vantelo-plugin"_s);
+        const QString source = inXPlane ? bundle.xppython3() : bundle.resources() + u"/tp-plugin"_s;
+        // A whole earlier install, which its host would load.
+        if (inXPlane)
+            writeFile(installed + u"/mac_x64/XPPython3.xpl"_s, "earlier plugin");
+        else
+            writeFile(installed + u"/entry.tp"_s, "{\"sdk\": 5}");
+        writeFile(installed + u"/custom.py"_s, "the user's own addition");
+        const QString failure = m_immutable.set(installed + u"/custom.py"_s);
         if (!failure.isEmpty())
             QSKIP(qPrintable(u"cannot make a file immutable: "_s + failure));
-        const QStringList arguments{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane};
+        const QStringList arguments =
+            inXPlane
+                ? QStringList{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane}
+                : QStringList{u"--install"_s, u"--tp-only"_s, u"--touchportal"_s, m_touchPortal};
 
         const ProgramRun run = bundle.run(arguments, m_home);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(filesOf(installed), filesOf(bundle.xppython3()));
-        const QStringList aside = stagingLeftovers(installed + u"/.."_s);
+        QCOMPARE(filesOf(installed), filesOf(source));
+        const QStringList aside = stagingLeftovers(parent);
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(readFile(installed + u"/../"_s + aside.first() + u"/mac_x64/custom.py"_s),
-                 QByteArray("the user's own addition"));
+        const QString kept = parent + u'/' + aside.first();
+        QCOMPARE(readFile(kept + u"/custom.py"_s), QByteArray("the user's own addition"));
+        QCOMPARE(loadablePlugins(m_xplane, m_touchPortal),
+                 QStringList{inXPlane ? u"X-Plane: XPPython3"_s
+                                      : u"Touch Portal: xplane-touchportal-vantelo-plugin"_s});
+        QVERIFY2(run.logged().contains(u"\u26A0\uFE0F Could not remove the replaced copy, kept "
+                                       u"at %1: Operation not permitted. The next installation "
+                                       u"tries again."_s.arg(kept)),
+                 qPrintable(run.out));
 
-        const QString keptFile = installed + u"/../"_s + aside.first() + u"/mac_x64/custom.py"_s;
-        QCOMPARE(setImmutable(keptFile, false), QString());
+        QCOMPARE(setImmutable(kept + u"/custom.py"_s, false), QString());
         QCOMPARE(bundle.run(arguments, m_home).exitCode, 0);
-        QCOMPARE(folderEntries(installed + u"/.."_s), QStringList{u"XPPython3"_s});
+        QCOMPARE(stagingLeftovers(parent), QStringList());
+        QCOMPARE(folderEntries(parent), QStringList{QFileInfo(installed).fileName()});
+    }
+
+    // Two installations into the same folder at once: the second is refused
+    // with a clear message and touches nothing of the first one's copy in
+    // progress; neither ever puts a partial copy in place, and nothing of
+    // either is left once both end.
+    void twoInstallersAtOnce() {
+        const ProgramBundle first(path(u"bundle-a"_s), "4.2.0");
+        const ProgramBundle second(path(u"bundle-b"_s), "4.3.0");
+        for (int i = 0; i < 3000; ++i) {
+            const QString file = u"xppython3/XPPython3/mac_x64/lib/p%1/m%2.py"_s.arg(
+                QString::number(i / 50), QString::number(i % 50));
+            first.write(file, QByteArray(1024, 'a') + file.toUtf8());
+            second.write(file, QByteArray(1024, 'b') + file.toUtf8());
+        }
+        const QMap<QString, QByteArray> firstFiles = filesOf(first.xppython3());
+        const QMap<QString, QByteArray> secondFiles = filesOf(second.xppython3());
+        const QString plugins = m_xplane + u"/Resources/plugins"_s;
+        const QString installed = plugins + u"/XPPython3"_s;
+        const QStringList arguments{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane};
+        const QString busy = u"Another installation into %1 is running. Try again when it has "
+                             u"finished."_s.arg(plugins);
+
+        // The second starts while the first one's copy is under way, and runs
+        // to its end while the first stands still.
+        for (int round = 0; round < 4; ++round) {
+            const bool firstLeads = round % 2 == 0;
+            std::unique_ptr<QProcess> leader(
+                (firstLeads ? first : second).start(arguments, m_home));
+            QVERIFY(leader->waitForStarted());
+            QElapsedTimer wait;
+            wait.start();
+            while (copiedSoFar(plugins) == 0 && leader->state() == QProcess::Running &&
+                   wait.elapsed() < 60000)
+                QThread::usleep(100);
+            const qint64 pid = leader->processId();
+            QVERIFY(pid > 0 && ::kill(static_cast<pid_t>(pid), SIGSTOP) == 0);
+            const ProgramRun late = (firstLeads ? second : first).run(arguments, m_home);
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+            QCOMPARE(late.exitCode, 1);
+            QCOMPARE(lastLine(late.err), busy);
+            QVERIFY(leader->waitForFinished(120000));
+            QCOMPARE(leader->exitCode(), 0);
+            QVERIFY2(filesOf(installed) == (firstLeads ? firstFiles : secondFiles),
+                     qPrintable(u"not the leader's whole install after round %1"_s.arg(round)));
+            QCOMPARE(stagingLeftovers(plugins), QStringList());
+        }
+
+        // Started together: either may win, or both in turn.
+        int refused = 0;
+        for (int round = 0; round < 4; ++round) {
+            std::unique_ptr<QProcess> a(first.start(arguments, m_home));
+            std::unique_ptr<QProcess> b(second.start(arguments, m_home));
+            QVERIFY(a->waitForFinished(120000) && b->waitForFinished(120000));
+            for (QProcess* process : {a.get(), b.get()}) {
+                QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+                const QString err = QString::fromUtf8(process->readAllStandardError());
+                if (process->exitCode() != 0) {
+                    QCOMPARE(process->exitCode(), 1);
+                    QCOMPARE(lastLine(err), busy);
+                    ++refused;
+                }
+            }
+            const QMap<QString, QByteArray> now = filesOf(installed);
+            QVERIFY2(now == firstFiles || now == secondFiles,
+                     qPrintable(u"a partial or mixed install after round %1"_s.arg(round)));
+            QCOMPARE(stagingLeftovers(plugins), QStringList());
+            QCOMPARE(folderEntries(plugins), QStringList{u"XPPython3"_s});
+        }
+        qInfo("started together, %d of 8 runs were refused while the other installed", refused);
+    }
+
+    // A run that finds the folder taken changes nothing and says why.
+    void aLockedFolderRefusesTheInstall() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        const QString plugins = m_xplane + u"/Resources/plugins"_s;
+        writeFile(plugins + u"/XPPython3/old.txt"_s, "earlier XPPython3");
+        writeFile(plugins + u"/.quorvin-work/XPPython3.new-ab12CD/half"_s, "another's copy");
+        const QStringList before = contentSnapshot(m_xplane);
+        const int held = ::open(QFile::encodeName(plugins).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+
+        const ProgramRun run =
+            bundle.run({u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane}, m_home);
+        ::close(held);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(lastLine(run.err), u"Another installation into %1 is running. Try again when "
+                                    u"it has finished."_s.arg(plugins));
+        QCOMPARE(contentSnapshot(m_xplane), before);
     }
 
     // Killed at any moment, the folder holds one whole install or the other;
-    // each run installs the one that is not there, so a mix would show.
+    // each run installs the one that is not there, so a mix would show. The
+    // kill points follow the copy itself: the run is stopped when its copy
+    // holds a given share of the files, or once the swap is done, and only
+    // then killed, so a busy machine moves no kill to another phase.
     void killedInstallLeavesOneWholeInstall() {
         const ProgramBundle first(path(u"bundle-a"_s), "4.2.0");
         const ProgramBundle second(path(u"bundle-b"_s), "4.3.0");
-        for (int i = 0; i < 1500; ++i) {
+        constexpr int fileCount = 1500;
+        for (int i = 0; i < fileCount; ++i) {
             const QString file = u"xppython3/XPPython3/mac_x64/lib/p%1/m%2.py"_s.arg(
                 QString::number(i / 50), QString::number(i % 50));
             first.write(file, QByteArray(2048, 'a') + file.toUtf8());
@@ -352,42 +520,50 @@ private Q_SLOTS:
         const QString installed = plugins + u"/XPPython3"_s;
         const QStringList arguments{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane};
 
-        QElapsedTimer timer;
-        timer.start();
         QCOMPARE(first.run(arguments, m_home).exitCode, 0);
-        const qint64 fullRun = timer.elapsed();
         QCOMPARE(filesOf(installed), firstFiles);
 
-        constexpr int kills = 12;
+        // Kill points: a share of the copy made, in percent; -1 for past the swap.
+        const QList<int> killPoints{0, 10, 25, 40, 55, 70, 85, -1, 5, 50, 95, -1};
         int kept = 0;
         int replaced = 0;
         bool firstInstalled = true;
-        for (int i = 0; i < kills; ++i) {
+        for (const int share : killPoints) {
             const ProgramBundle& next = firstInstalled ? second : first;
+            const ino_t earlier = inodeOf(installed);
             std::unique_ptr<QProcess> process(next.start(arguments, m_home));
             QVERIFY(process->waitForStarted());
-            // Spread the kills over the copy, from its start to past the swap.
             QElapsedTimer wait;
             wait.start();
-            while (stagingLeftovers(plugins).isEmpty() && process->state() == QProcess::Running &&
-                   wait.elapsed() < 10000)
-                QThread::usleep(200);
-            QThread::usleep(static_cast<unsigned long>(fullRun * 1000 * i / kills));
+            const int target = share < 0 ? 0 : fileCount * share / 100;
+            for (;;) {
+                const bool reached =
+                    share < 0 ? inodeOf(installed) != earlier : copiedSoFar(plugins) >= target;
+                if (reached || process->state() != QProcess::Running || wait.elapsed() > 60000)
+                    break;
+                QThread::usleep(100);
+            }
+            // Stopped first, so the state is read while the run stands still.
+            if (const qint64 pid = process->processId(); pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGSTOP);
+            const bool swapped = inodeOf(installed) != earlier;
             process->kill();
             process->waitForFinished();
 
             const QMap<QString, QByteArray> now = filesOf(installed);
             QVERIFY2(now == firstFiles || now == secondFiles,
-                     qPrintable(u"a mix after kill %1"_s.arg(i)));
-            ++((now == firstFiles) == firstInstalled ? kept : replaced);
+                     qPrintable(u"a mix after a kill at %1"_s.arg(share)));
+            QCOMPARE(now == firstFiles, firstInstalled != swapped);
+            ++(swapped ? replaced : kept);
             firstInstalled = now == firstFiles;
             const QByteArray version = readFile(installed + u"/version.json"_s);
             if (!version.isEmpty())
                 QVERIFY(version.contains(firstInstalled ? "4.2.0" : "4.3.0"));
         }
-        // Early kills find the earlier install kept, late ones the new one complete.
+        // Kills during the copy keep the earlier install, those past the swap
+        // find the new one complete.
         qInfo("%d kills kept the earlier install, %d found the new one", kept, replaced);
-        QVERIFY(kept > 0 && replaced > 0);
+        QVERIFY(kept > 0 && replaced > 1);
 
         // The next run clears what the killed ones left and completes.
         const ProgramRun run = second.run(arguments, m_home);

@@ -2,8 +2,10 @@
 
 #include "ChildProcess.h"
 #include "FileOps.h"
+#include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
+#include "PosixFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +33,7 @@ bool isApplicationBundle(const QString& path) {
 void setRunnable(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (!native.contains('\0'))
-        ::fchmodat(AT_FDCWD, native.constData(), runnableMode, AT_SYMLINK_NOFOLLOW);
+        setModeNoFollow(AT_FDCWD, native.constData(), runnableMode);
 }
 
 // Every entry of the bundle's Contents/MacOS, hidden ones included; none when
@@ -128,7 +130,7 @@ std::optional<QString> InstallerModel::installDropHelper(const QString& folder) 
     const QString name = itemName(*helper);
     const QString destination = folder + u'/' + name;
     try {
-        copyReplacing(*helper, destination);
+        copyReplacing(*helper, destination, SwapMethod::exchange, logLeftoversOf(*this));
     } catch (const InstallerError& error) {
         logLine(u"\u274C Failed to install helper: %1"_s.arg(error.message()));
         return std::nullopt;

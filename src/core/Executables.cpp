@@ -2,6 +2,7 @@
 #include "FileOps.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
+#include "PosixFiles.h"
 #include "TreeWalk.h"
 
 #include <QFile>
@@ -17,8 +18,7 @@ void InstallerModel::makeExecutable(const QString& path) {
     // The mode is set on the item itself: a link is refused, not followed.
     int error = EINVAL;
     if (!native.isEmpty() && !native.contains('\0'))
-        error =
-            ::fchmodat(AT_FDCWD, native.constData(), 0755, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+        error = setModeNoFollow(AT_FDCWD, native.constData(), 0755);
     if (error != 0) {
         logLine(u"\u274C chmod 755 failed for %1: %2"_s.arg(path, systemErrorText(error)));
         return;

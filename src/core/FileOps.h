@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+
+// Receives what a replacing copy could not tidy up, as a sentence naming the
+// item and the system's reason; the copy itself succeeded.
+using FileOpsWarning = std::function<void(const QString&)>;
+
 // Replaces whatever is at `to` (a file, a link, or a folder with everything
 // in it) with a copy of `from`, the way a file manager copies: a folder with
 // its whole content, links as links (never followed), modes, times and
@@ -9,11 +15,15 @@
 // Unless `from` is a folder, `to`'s missing parent folders are created first;
 // a folder's parent must already exist.
 //
-// The copy is built under a hidden name beside `to`, made durable, and only
-// then swapped in; the old item is removed afterwards. On failure `to` is
-// left exactly as it was, nothing of the partial copy remains, and an
-// InstallerError naming the paths and the system's reason is thrown.
-void copyOverwrite(const QString& from, const QString& to);
+// The copy is built in a hidden work folder beside `to` (where no plugin
+// host loads it), made durable, and only then swapped in; the old item is
+// removed afterwards, and what of it resists is passed to warn and left in
+// the work folder for the next copy. All of it happens under the lock of
+// `to`'s folder: another process copying into that folder makes this one fail
+// with FolderLock's busy error. On failure `to` is left exactly as it was,
+// nothing of the partial copy remains, and an InstallerError naming the
+// paths and the system's reason is thrown.
+void copyOverwrite(const QString& from, const QString& to, const FileOpsWarning& warn = {});
 
 // How a finished copy takes the destination's place.
 enum class SwapMethod {
@@ -23,8 +33,8 @@ enum class SwapMethod {
 
 // copyOverwrite() without creating parent folders: `to`'s folder must exist.
 // `exchange` falls back to `renameAside` on file systems without it.
-void copyReplacing(const QString& from, const QString& to,
-                   SwapMethod method = SwapMethod::exchange);
+void copyReplacing(const QString& from, const QString& to, SwapMethod method = SwapMethod::exchange,
+                   const FileOpsWarning& warn = {});
 
 // Removes the item at path: a folder with everything in it, a link itself
 // (never its target). Throws InstallerError when anything of it remains.

@@ -43,3 +43,7 @@ ScopedFolderAccess::~ScopedFolderAccess() {
     if (m_started)
         m_model.folderBookmarks().stopAccess(m_folder);
 }
+
+FileOpsWarning logLeftoversOf(InstallerModel& model) {
+    return [&model](const QString& warning) { model.logLine(u"\u26A0\uFE0F "_s + warning); };
+}

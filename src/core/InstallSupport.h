@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileOps.h"
+
 #include <QString>
 
 class InstallerModel;
@@ -25,3 +27,6 @@ private:
     QString m_folder;
     bool m_started;
 };
+
+// Logs what a replacing copy could not tidy up as a warning line of the step.
+FileOpsWarning logLeftoversOf(InstallerModel& model);

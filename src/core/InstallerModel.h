@@ -1,9 +1,9 @@
 #pragma once
 
 #include "../platform/AppBundle.h"
-#include "../platform/SigningTool.h"
 #include "../platform/Bookmarks.h"
 #include "../platform/FolderPanel.h"
+#include "../platform/SigningTool.h"
 #include "Logger.h"
 #include "Step.h"
 #include "TaskQueues.h"

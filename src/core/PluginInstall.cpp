@@ -1,4 +1,5 @@
 #include "FileOps.h"
+#include "FolderLock.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
@@ -37,14 +38,16 @@ void InstallerModel::installXPlanePI() {
         logLine(u"Ensured XPPython3 dir: "_s + target);
     }
 
+    // One installation at a time in the target folder, for the whole step.
+    const FolderLock lock(target);
     const QString pluginFile = childPath(target, u"PI_C172TouchPortal.py"_s);
-    copyOverwrite(pluginSource, pluginFile);
+    copyOverwrite(pluginSource, pluginFile, logLeftoversOf(*this));
     logLine(u"PI copied to: "_s + pluginFile);
 
     const QString dataSource = childPath(*resources, u"aircraft_capabilities.json"_s);
     if (QFileInfo::exists(dataSource)) {
         const QString dataFile = childPath(target, u"aircraft_capabilities.json"_s);
-        copyOverwrite(dataSource, dataFile);
+        copyOverwrite(dataSource, dataFile, logLeftoversOf(*this));
         dropQuarantineRecursively(dataFile);
         logLine(u"aircraft_capabilities.json copied to: "_s + dataFile);
     } else {

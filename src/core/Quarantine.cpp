@@ -1,6 +1,7 @@
 #include "../platform/Quarantine.h"
 #include "FileOps.h"
 #include "InstallerModel.h"
+#include "PosixFiles.h"
 #include "TreeWalk.h"
 
 #include <QFile>
@@ -39,7 +40,7 @@ void chmodWritable(const QByteArray& path) {
     struct stat st;
     if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
         return;
-    ::fchmodat(AT_FDCWD, path.constData(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW);
+    setModeNoFollow(AT_FDCWD, path.constData(), (st.st_mode & 07777) | S_IWUSR);
 }
 
 } // namespace

@@ -11,8 +11,7 @@ namespace {
 // Install work yields the processor to the window: on a busy machine the
 // main thread is scheduled first, so the window keeps answering. Threads the
 // work starts (the parallel removal) inherit the lower priority.
-void lowerThisThreadsPriority()
-{
+void lowerThisThreadsPriority() {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
 }
 

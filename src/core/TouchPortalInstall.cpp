@@ -1,4 +1,5 @@
 #include "FileOps.h"
+#include "FolderLock.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
@@ -16,13 +17,15 @@ void InstallerModel::installTPPlugin() {
     // appears when the copy is complete, so a failed copy leaves no empty
     // plugin folder that would read as installed.
     createFolderWithParents(*plugins);
+    // One installation at a time in the plugins folder, for the whole step.
+    const FolderLock lock(*plugins);
     const QString pluginFolder = childPath(*plugins, u"xplane-touchportal-vantelo-plugin"_s);
 
     const std::optional<QString> resources = m_bundle.resourcesPath();
     if (!resources)
         throw InstallerError::installer(92, u"Bundle resources not available"_s);
 
-    copyOverwrite(childPath(*resources, u"tp-plugin"_s), pluginFolder);
+    copyOverwrite(childPath(*resources, u"tp-plugin"_s), pluginFolder, logLeftoversOf(*this));
     writeVersionJSON(pluginFolder);
 
     const QStringList names{u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s};

@@ -1,4 +1,5 @@
 #include "FileOps.h"
+#include "FolderLock.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
@@ -33,9 +34,11 @@ void InstallerModel::installXPPython3() {
 
     const QString pluginsFolder = childPath(*xplane, u"Resources/plugins"_s);
     createFolderWithParents(pluginsFolder);
+    // One installation at a time in the plugins folder, for the whole step.
+    const FolderLock lock(pluginsFolder);
     const QString destination = childPath(pluginsFolder, u"XPPython3"_s);
     logLine(u"\u2022 Destination: "_s + destination);
-    copyOverwrite(source, destination);
+    copyOverwrite(source, destination, logLeftoversOf(*this));
     logLine(u"\u2022 Copied XPPython3 \u2192 OK"_s);
 
     if (QFileInfo::exists(childPath(*resources, u"version.json"_s))) {

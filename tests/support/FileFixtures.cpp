@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -118,6 +119,14 @@ void snapshotInto(const QString& root, const QString& relative, QStringList& lin
 QStringList treeSnapshot(const QString& root) {
     QStringList lines;
     snapshotInto(root, QString(), lines);
+    return lines;
+}
+
+QStringList contentSnapshot(const QString& root) {
+    static const QRegularExpression folderTime(u"^(.* d \\d+ ) \\d+\\.\\d+ (\\[.*\\])$"_s);
+    QStringList lines = treeSnapshot(root);
+    for (QString& line : lines)
+        line.replace(folderTime, u"\\1 \\2"_s);
     return lines;
 }
 

@@ -26,6 +26,10 @@ QString setImmutable(const QString& path, bool on);
 // mode, link target or content digest, modification time and user.*
 // attributes. Two trees are copies of each other when their lines are equal.
 QStringList treeSnapshot(const QString& root);
+// treeSnapshot() without the folders' modification times: creating and
+// removing a staging copy beside an item touches its folder, nothing else.
+QStringList contentSnapshot(const QString& root);
+
 // The names in a folder, sorted, hidden ones included.
 QStringList folderEntries(const QString& folder);
 

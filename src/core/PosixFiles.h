@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Small POSIX helpers shared by the file operations.
+
+// An open file descriptor, closed when the object goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1)
+        : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : m_fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    // Closes now and reports a late write error (network file systems give them here).
+    int close();
+
+private:
+    int m_fd;
+};
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// A path in the file system's byte form. A NUL inside would silently cut the
+// path short in every system call, so such a path is refused with an
+// InstallerError (EINVAL) naming it.
+QByteArray nativePath(const QString& path);
+
+QString displayPath(const std::string& bytes);
+
+// Splits "/a/b/c" (trailing slashes ignored) into the folder "/a/b" and the name "c".
+struct ParentAndName {
+    std::string parent;
+    std::string name;
+};
+ParentAndName splitPath(QByteArray path);
+
+// Not empty, ".", or "..".
+bool isUsableName(const std::string& name);
+
+// Appends the names in the folder dirFd ("." and ".." left out); 0 or the error met.
+int listDirectory(int dirFd, std::vector<std::string>& names);
+
+// Sets the mode of the item name in dirFd, never through a link: the item is
+// opened without following links and changed through its descriptor, so a
+// link swapped in between cannot redirect the change, and no /proc is
+// needed. A link answers EOPNOTSUPP, as the system does for a link's mode.
+// Returns 0 or the error.
+int setModeNoFollow(int dirFd, const char* name, mode_t mode);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <sys/stat.h>
+
+// The failure of one item, as an error number and its path below the roots
+// ("" for the root itself, "/a/b" below it).
+struct CopyFailure {
+    int error;
+    std::string relative;
+};
+
+// Copies the item srcName in srcDir (st: its lstat) to dstName in dstDir,
+// which must not exist yet: a folder with its whole content, links as links
+// (never followed), modes, times and extended attributes kept. Throws
+// CopyFailure; what was copied so far stays for the caller to remove.
+void copyTree(int srcDir, const char* srcName, int dstDir, const char* dstName,
+              const struct stat& st);

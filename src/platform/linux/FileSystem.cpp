@@ -1,0 +1,35 @@
+#include "../FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int exchangeEntries(int fromDir, const char* fromName, int toDir, const char* toName) {
+    return ::renameat2(fromDir, fromName, toDir, toName, RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+int renameNoReplace(int fromDir, const char* fromName, int toDir, const char* toName) {
+    if (::renameat2(fromDir, fromName, toDir, toName, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    // Older file systems: the names are ours and random, so a check suffices.
+    struct stat st;
+    if (::fstatat(toDir, toName, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromDir, fromName, toDir, toName) == 0 ? 0 : errno;
+}
+
+ssize_t copyFileContents(int in, int out, size_t length) {
+    return ::copy_file_range(in, nullptr, out, nullptr, length, 0);
+}
+
+int makeFileSystemDurable(int fd) {
+    return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
+int makeFolderDurable(int folderFd) {
+    return ::fsync(folderFd) == 0 ? 0 : errno;
+}
