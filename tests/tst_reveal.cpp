@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
@@ -110,21 +111,25 @@ void TestReveal::fileManagerShowsTheLogsFolder() {
     LoggerService::shared().reset();
     LoggerService::shared().append(u"\u2022 a line to show"_s);
     QDesktopServices::setUrlHandler(u"file"_s, this, "openedWithoutFileManager");
+    const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
 
     LoggerService::shared().revealInFinder();
 
     const QString expectedTitle = LoggerService::logFolderPath() + u" - Thunar"_s;
-    QTRY_VERIFY2_WITH_TIMEOUT(windowTitles().contains(expectedTitle),
+    const auto fellBack = [this] {
+        return (u"the file manager refused the call or did not answer; opened instead: "_s +
+                m_fallbackUrls.value(0).toString())
+            .toUtf8();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_fallbackUrls.isEmpty() || windowTitles().contains(expectedTitle),
                               qPrintable(u"no window titled \""_s + expectedTitle +
                                          u"\"; windows: "_s + windowTitles().join(u", "_s)),
                               30000);
-    // The call waits at most 3 s for its answer; an error or no answer would
-    // have opened the folder without the file manager by then.
+    QVERIFY2(m_fallbackUrls.isEmpty(), fellBack().constData());
+    // The call waits at most 3 s for its answer; an error or no answer opens
+    // the folder without the file manager by then.
     QTest::qWait(3500);
-    QVERIFY2(m_fallbackUrls.isEmpty(),
-             qPrintable(u"the file manager's answer was an error; opened instead: "_s +
-                        m_fallbackUrls.value(0).toString()));
-    QDesktopServices::unsetUrlHandler(u"file"_s);
+    QVERIFY2(m_fallbackUrls.isEmpty(), fellBack().constData());
 }
 
 int main(int argc, char** argv) {
