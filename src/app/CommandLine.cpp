@@ -74,9 +74,9 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
 
 QString usageText(const QString& programName) {
     return uR"(Usage: %1 [--xppython3 | --pi-only | --tp-only]
-       %1 --status
-       %1 --install [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
-       %1 --help | --version
+  or:  %1 --status
+  or:  %1 --install [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
+  or:  %1 --help | --version
 
 Installs the Vantelo add-on for X-Plane 12 and Touch Portal: XPPython3 and the
 Vantelo Python plugin into the X-Plane folder, the Vantelo Touch Portal plugin
