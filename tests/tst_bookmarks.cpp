@@ -1,3 +1,4 @@
+#include "FileFixtures.h"
 #include "FolderTestSupport.h"
 
 #include <QDir>
@@ -284,6 +285,48 @@ private Q_SLOTS:
         QVERIFY(!m->xplaneDetected());
         QCOMPARE(m_home->logMessages().at(2),
                  u"\u2022 X\u2011Plane not detected (no bookmark yet)"_s);
+    }
+
+    void savingOverADamagedSettingsFile_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("writable: saved") << true;
+        QTest::newRow("unwritable: reported") << false;
+    }
+
+    void savingOverADamagedSettingsFile() {
+        QFETCH(bool, writable);
+        // Cut short in a section header. The save is the process's first look
+        // at the file: QSettings reads it as damaged and keeps that first
+        // error through the write that follows, whatever became of the write.
+        const QByteArray damaged = "[General]\ntpPluginsBookmark=kept\n[Gen";
+        writeFile(m_settings, damaged);
+        const QString xp = makeFolder(u"X-Plane 12"_s);
+        if (!writable) {
+            const QString failure = setImmutable(m_settings, true);
+            if (!failure.isEmpty())
+                QSKIP(qPrintable(u"cannot make the settings file unwritable: "_s + failure));
+        }
+
+        FolderModelUnderTest m = run();
+        m.panel->answers = {xp};
+        m->pickXPlane();
+        if (!writable)
+            setImmutable(m_settings, false);
+        QCOMPARE(m->xplanePath(), xp);
+
+        if (writable) {
+            QCOMPARE(m_home->logMessages(),
+                     QStringList{u"Saved bookmark for xpRootBookmark: "_s + xp});
+            const QByteArray stored = readFile(m_settings);
+            QVERIFY2(stored.contains("\nxpRootBookmark=@ByteArray(") &&
+                         stored.contains("\ntpPluginsBookmark=kept\n"),
+                     stored.constData());
+        } else {
+            QCOMPARE(m_home->logMessages(),
+                     QStringList{u"Failed to save bookmark for xpRootBookmark: "
+                                 u"The settings file %1 could not be written."_s.arg(m_settings)});
+            QCOMPARE(readFile(m_settings), damaged);
+        }
     }
 
     void restoreFailureKeepsTheStoredData_data() {

@@ -2,6 +2,8 @@
 
 #include "app/CommandLine.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -58,12 +60,20 @@ private Q_SLOTS:
     }
 
     void versionNamesTheBundledComponents() {
+        const QJsonObject bundled =
+            QJsonDocument::fromJson(
+                readFile(qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/resources/version.json"_s))
+                .object();
+        QVERIFY(!bundled.isEmpty());
         const ProgramRun run = runProgram({u"--version"_s});
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.startsWith(u"Quorvin "_s), qPrintable(run.out));
-        QVERIFY(run.out.contains(u"XPPython3: "_s));
-        QVERIFY(run.out.contains(u"Vantelo Touch Portal plugin: "_s));
-        QVERIFY(!run.out.contains(u"unavailable"_s));
+        QCOMPARE(run.out.split(u'\n'),
+                 (QStringList{u"Quorvin " QUORVIN_VERSION ""_s,
+                              u"XPPython3: "_s + bundled[u"xplane_plugin"].toString(),
+                              u"Vantelo X\u2011Plane plugin: "_s + bundled[u"pi_plugin"].toString(),
+                              u"Vantelo Touch Portal plugin: "_s +
+                                  bundled[u"touchportal_plugin"].toString(),
+                              QString()}));
     }
 
     void helpAndUsageErrors() {

@@ -67,27 +67,36 @@ private Q_SLOTS:
 
     void locatesAndInstallsFirstCandidate_data() {
         QTest::addColumn<QStringList>("present");
-        QTest::addColumn<QString>("expected"); // empty: none found
-        QTest::newRow("none") << QStringList() << QString();
+        QTest::addColumn<QStringList>("dangling"); // links that lead nowhere
+        QTest::addColumn<QString>("expected");     // empty: none found
+        QTest::newRow("none") << QStringList() << QStringList() << QString();
         QTest::newRow("application bundle wins over plain file")
-            << QStringList{u"Drop Quarantine"_s, u"Drop Quarantine.app"_s}
+            << QStringList{u"Drop Quarantine"_s, u"Drop Quarantine.app"_s} << QStringList()
             << u"Drop Quarantine.app"_s;
         QTest::newRow("plain file before misspelt bundle")
-            << QStringList{u"Drop Qaurantine.app"_s, u"Drop Quarantine"_s} << u"Drop Quarantine"_s;
+            << QStringList{u"Drop Qaurantine.app"_s, u"Drop Quarantine"_s} << QStringList()
+            << u"Drop Quarantine"_s;
         QTest::newRow("only the misspelt bundle")
-            << QStringList{u"Drop Qaurantine.app"_s} << u"Drop Qaurantine.app"_s;
+            << QStringList{u"Drop Qaurantine.app"_s} << QStringList() << u"Drop Qaurantine.app"_s;
         QTest::newRow("only the misspelt file")
-            << QStringList{u"Drop Qaurantine"_s} << u"Drop Qaurantine"_s;
+            << QStringList{u"Drop Qaurantine"_s} << QStringList() << u"Drop Qaurantine"_s;
         QTest::newRow("other names do not count")
-            << QStringList{u"drop quarantine"_s, u"Drop Quarantine.zip"_s} << QString();
+            << QStringList{u"drop quarantine"_s, u"Drop Quarantine.zip"_s} << QStringList()
+            << QString();
+        QTest::newRow("a dangling link is no helper")
+            << QStringList{u"Drop Quarantine"_s} << QStringList{u"Drop Quarantine.app"_s}
+            << u"Drop Quarantine"_s;
     }
 
     void locatesAndInstallsFirstCandidate() {
         QFETCH(QStringList, present);
+        QFETCH(QStringList, dangling);
         QFETCH(QString, expected);
         QDir().mkpath(helperFolder());
         for (const QString& name : present)
             addHelper(name);
+        for (const QString& name : dangling)
+            QVERIFY(QFile::link(path(u"missing"_s), helperFolder() + u'/' + name));
         ModelUnderTest m = makeModel(m_bundle->bundle());
 
         const std::optional<QString> located = m->locateDropHelperInBundle();

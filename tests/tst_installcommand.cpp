@@ -84,10 +84,17 @@ private Q_SLOTS:
         QTest::newRow("folder that does not exist")
             << QStringList{u"--install"_s, u"--xplane"_s, u"/nonexistent/X-Plane"_s}
             << u"/nonexistent/X-Plane does not exist"_s;
+        QTest::newRow("install together with status")
+            << QStringList{u"--install"_s,     u"--status"_s,
+                           u"--xplane"_s,      m_dir.path() + u"/X-Plane 12"_s,
+                           u"--touchportal"_s, m_dir.path() + u"/TouchPortal plugins"_s}
+            << u"--install and --status cannot be combined"_s;
         QTest::newRow("folder option without --install")
             << QStringList{u"--xplane"_s, u"/tmp"_s} << u"go with --install"_s;
         QTest::newRow("X-Plane folder unknown")
             << QStringList{u"--install"_s, u"--xppython3"_s} << u"--xplane DIR"_s;
+        QTest::newRow("X-Plane folder unknown for the plugin")
+            << QStringList{u"--install"_s, u"--pi-only"_s} << u"--xplane DIR"_s;
         QTest::newRow("Touch Portal folder unknown")
             << QStringList{u"--install"_s, u"--tp-only"_s} << u"--touchportal DIR"_s;
     }

@@ -3,6 +3,7 @@
 #include "core/InstallerError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -229,6 +230,58 @@ private Q_SLOTS:
         // The helper copy is gone again; the step succeeded whatever remained.
         QCOMPARE(folderEntries(plugins), QStringList{u"XPPython3"_s});
         QCOMPARE(m->installedXPPythonVersion(), std::optional(u"4.3.0"_s));
+    }
+
+    void xppython3HelperLooksAtTheFirst5000Items_data() {
+        QTest::addColumn<int>("position"); // of the stubborn item in the walk of mac_x64, from 1
+        QTest::addColumn<bool>("helperRuns");
+        QTest::newRow("item 5000: the helper runs") << 5000 << true;
+        QTest::newRow("item 5001: beyond the scan") << 5001 << false;
+    }
+
+    void xppython3HelperLooksAtTheFirst5000Items() {
+        QFETCH(int, position);
+        QFETCH(bool, helperRuns);
+        const InstallFixture& f = *m_fixture;
+        // Walk order in mac_x64: XPPython3.xpl, the fillers a0000…, then data.lnk,
+        // a link to a marked file outside that no removal touches.
+        const QString platform = f.resource(u"xppython3/XPPython3/mac_x64"_s);
+        for (int i = 0; i < position - 2; ++i) {
+            QFile filler(platform + u"/a%1"_s.arg(i, 4, 10, QChar(u'0')));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+        }
+        const QString marked = f.folders.path() + u"/outside.dat"_s;
+        writeFile(marked, "outside");
+        QVERIFY(setQuarantineMark(marked));
+        QVERIFY(QFile::link(marked, platform + u"/data.lnk"_s));
+        // A helper that fails and clears nothing: each later re-test sees the mark again.
+        writeScript(f.resource(u"xppython3/XPPython3/Drop Quarantine"_s), "exit 4\n");
+
+        ModelUnderTest m = makeInstallModel(f);
+        m->installXPPython3();
+        m.queues->runPendingMainTasks();
+
+        const QString plugins = f.xplane() + u"/Resources/plugins"_s;
+        QStringList lines{u"\u26A0\uFE0F 1 item(s) still quarantined under mac_x64"_s};
+        if (helperRuns)
+            lines << u"\u2022 Some items still quarantined under mac_x64. Installing & invoking "
+                     u"XPPython3 helper\u2026"_s
+                  << u"\u2022 Installed helper \u2192 Drop Quarantine"_s
+                  << u"\u2022 Cleaning quarantine on helper Drop Quarantine\u2026"_s
+                  << u"\u2022 Executing Drop Quarantine from "_s + plugins + u"/Drop Quarantine"_s
+                  << u"\u2022 Drop Quarantine helper exit status: 4"_s
+                  << u"\u2022 Helper returned 4. Retrying after extra cleanup\u2026"_s
+                  << u"\u2022 Drop Quarantine retry exit status: 4"_s
+                  << u"\u26A0\uFE0F Quarantine still present under mac_x64 after helper run"_s
+                  << u"\u2022 Removed helper Drop Quarantine"_s;
+        else
+            lines << u"\u2022 No quarantine left under mac_x64; helper not needed."_s;
+        lines << u"\u2022 Code-signed XPPython3.xpl (status 0)"_s;
+
+        const QStringList log = m->log();
+        const qsizetype start = log.indexOf(lines.first());
+        QVERIFY(start > 0);
+        QCOMPARE(log.mid(start), lines);
     }
 
     void folderAccessIsGivenUpOnEveryWayOut() {

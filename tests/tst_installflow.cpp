@@ -4,7 +4,43 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <deque>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Queues that record which queue each task was posted to, and run a
+// background task at once on the posting thread: the install thread at its
+// fastest, done before the runner's next statement. The main queue runs when
+// the test asks.
+class EagerBackgroundQueues final : public TaskQueues {
+public:
+    void postMain(Task task) override {
+        posted.append(u"main"_s);
+        m_main.push_back(std::move(task));
+    }
+    void postBackground(Task task) override {
+        posted.append(u"background"_s);
+        task();
+    }
+    void waitForBackground() override {}
+
+    void runMain() {
+        while (!m_main.empty()) {
+            const Task task = std::move(m_main.front());
+            m_main.pop_front();
+            task();
+        }
+    }
+
+    QStringList posted;
+
+private:
+    std::deque<Task> m_main;
+};
+
+} // namespace
 
 class TestInstallFlow : public QObject {
     Q_OBJECT
@@ -23,6 +59,7 @@ private Q_SLOTS:
     void failureInTheMiddleStopsTheRunAndRetryStartsOver();
     void emptySelectionOnlyLogsTheStart();
     void oneComponentKeepsProgressAtZero();
+    void stepStartIsQueuedBeforeItsInstaller();
     void missingFoldersFailWithTheirMessages_data();
     void missingFoldersFailWithTheirMessages();
 
@@ -202,6 +239,29 @@ void TestInstallFlow::oneComponentKeepsProgressAtZero() {
     QCOMPARE(m->overallProgress(), 0.0);
     QCOMPARE(m->log().count(u"\u2022 Install Touch Portal Plugin completed"_s), 1);
     QVERIFY(!QFileInfo::exists(m_fixture->xppython3()));
+}
+
+void TestInstallFlow::stepStartIsQueuedBeforeItsInstaller() {
+    // A step that fails at once: no X-Plane folder.
+    auto queues = std::make_unique<EagerBackgroundQueues>();
+    EagerBackgroundQueues& q = *queues;
+    InstallerEnvironment environment;
+    environment.arguments = {u"quorvin"_s, u"--xppython3"_s};
+    environment.bundle = m_fixture->bundle.bundle();
+    environment.queues = std::move(queues);
+    InstallerModel m(std::move(environment));
+
+    m.runInstallFlow();
+    // "Starting installation…", the step-start task, the installer, its failure.
+    QCOMPARE(q.posted, (QStringList{u"main"_s, u"main"_s, u"background"_s, u"main"_s}));
+
+    // The failure stays: the start task ran before it, not over it.
+    q.runMain();
+    const QString message = u"X\u2011Plane folder not set"_s;
+    QCOMPARE(m.currentStep(), Step::installXPPython);
+    QCOMPARE(m.error(), std::optional(message));
+    QVERIFY(!m.isBusy());
+    QCOMPARE(m.log().last(), u"\u274C Install X\u2011Plane Plugin XPPython3 failed: "_s + message);
 }
 
 void TestInstallFlow::missingFoldersFailWithTheirMessages_data() {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -88,10 +89,22 @@ private Q_SLOTS:
 
     void appendSurvivesAnUnwritableLogFolder() {
         // A file where the Logs folder should be: nothing can be created below it.
-        writeFile(m_home->path() + u"/Library/Logs"_s, "not a folder");
-        LoggerService::shared().reset();
-        LoggerService::shared().append(u"still fine"_s);
-        QVERIFY(!QFileInfo::exists(m_home->logFile()));
+        const QString blocker = m_home->path() + u"/Library/Logs"_s;
+        writeFile(blocker, "not a folder");
+        BundleFixture bundle;
+        {
+            ModelUnderTest m = makeModel(bundle.bundle());
+            m->logLine(u"\u2022 on screen all the same"_s);
+            QCOMPARE(m.queues->runPendingMainTasks(), 1);
+            QCOMPARE(m->log(), QStringList{u"\u2022 on screen all the same"_s});
+        }
+        QCOMPARE(readFile(blocker), QByteArray("not a folder"));
+
+        // The next launch, with the way clear, writes its log again.
+        QVERIFY(QFile::remove(blocker));
+        ModelUnderTest next = makeModel(bundle.bundle());
+        next->logLine(u"next launch"_s);
+        QCOMPARE(m_home->logMessages(), QStringList{u"next launch"_s});
     }
 
     void modelLogLineReachesFileAtOnceAndScreenThroughMainQueue() {

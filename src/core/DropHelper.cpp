@@ -113,9 +113,9 @@ std::optional<QString> InstallerModel::locateDropHelperInBundle() {
         return std::nullopt;
     const QString folder = *resources + u"/xppython3/XPPython3/"_s;
     for (const QString& name : candidateNames) {
-        // Anything at all counts, a dangling link included, as "exists" would say.
-        const QFileInfo info(folder + name);
-        if (info.exists() || info.isSymLink())
+        // A link counts only when what it leads to exists: a dangling one
+        // could neither be copied nor run, while a later candidate might.
+        if (QFileInfo::exists(folder + name))
             return folder + name;
     }
     return std::nullopt;
