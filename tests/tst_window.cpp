@@ -7,6 +7,7 @@
 #include "ui/GlassCard.h"
 #include "ui/Indicators.h"
 #include "ui/ProgressPage.h"
+#include "ui/StatusBlock.h"
 #include "ui/Theme.h"
 #include "ui/WizardView.h"
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -82,6 +84,7 @@ struct Window {
         return widget;
     }
     QString text(const QString& labelName) const { return find<QLabel>(labelName)->text(); }
+    QString status(const QString& rowName) const { return find<StatusRowLabel>(rowName)->value(); }
     bool shown(const QString& name) const { return find(name)->isVisibleTo(view.get()); }
     QWidget* currentPage() const { return find<QStackedWidget>(u"pages"_s)->currentWidget(); }
     void click(const QString& buttonName) const {
@@ -95,8 +98,84 @@ QString screenshotFolder() {
     return folder;
 }
 
-void saveScreenshot(QWidget& window, const QString& name) {
-    QApplication::processEvents();
+// Geometry of every widget of the window, to see when layout has settled.
+QList<QRect> geometries(QWidget& window) {
+    QList<QRect> result{window.geometry()};
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        result.append(widget->isVisible() ? widget->geometry() : QRect());
+    return result;
+}
+
+// Runs pending events and layout requests until no geometry changes any
+// more, as the event loop has done before a person sees the window. False
+// when it never settles.
+bool settle(QWidget& window) {
+    QList<QRect> before = geometries(window);
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        const QList<QRect> after = geometries(window);
+        if (after == before)
+            return true;
+        before = after;
+    }
+    return false;
+}
+
+// Checks what a broken page would get wrong, then saves the window's picture:
+// the layout has settled; every shown widget of the page lies inside the
+// content card's area (nothing clipped), with room below each inner card for
+// its shadow; the sidebar and the footer lie inside the window; the page
+// shows text.
+void checkAndSaveScreenshot(QWidget& window, const QString& name) {
+    QVERIFY2(settle(window), qPrintable(name + u": layout never settled"_s));
+    auto* scroll = window.findChild<QScrollArea*>(u"pageScroll"_s);
+    auto* pages = window.findChild<QStackedWidget*>(u"pages"_s);
+    QWidget* page = pages->currentWidget();
+    // The card's content area: what the card shows, or scrolls to when the
+    // page is taller than the card (with a themed scroll bar).
+    const QRect content = pages->rect();
+    if (scroll->verticalScrollBar()->maximum() > 0)
+        QVERIFY(!scroll->verticalScrollBar()->styleSheet().isEmpty());
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(page) || qobject_cast<CardShadow*>(widget))
+            continue;
+        // What an inner scrolling area holds may be larger than the area.
+        bool scrolled = false;
+        for (QWidget* up = widget->parentWidget(); up && up != page; up = up->parentWidget())
+            scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(up);
+        if (scrolled)
+            continue;
+        QRect area(widget->mapTo(pages, QPoint(0, 0)), widget->size());
+        if (qobject_cast<GlassCard*>(widget))
+            area.setBottom(area.bottom() + CardShadow::reach().bottom());
+        QVERIFY2(content.contains(area),
+                 qPrintable(u"%1: %2 (%3) at %4,%5 %6x%7 is outside the card's %8x%9"_s
+                                .arg(name, widget->objectName(),
+                                     QString::fromLatin1(widget->metaObject()->className()))
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())
+                                .arg(content.width())
+                                .arg(content.height())));
+    }
+    for (const QString& part : {u"sidebarCard"_s, u"footer"_s, u"forwardButton"_s, u"closeButton"_s,
+                                u"backButton"_s, u"openLogsButton"_s}) {
+        QWidget* widget = window.findChild<QWidget*>(part);
+        if (!widget->isVisibleTo(&window))
+            continue;
+        const QRect area(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        QVERIFY2(window.rect().contains(area), qPrintable(name + u": "_s + part));
+    }
+    // Not blank: light text on the dark card.
+    const QImage picture = page->grab().toImage();
+    int bright = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            bright += QColor(picture.pixel(x, y)).lightness() > 160 ? 1 : 0;
+    QVERIFY2(bright > 50, qPrintable(name + u": the page is blank"_s));
+
     const QString suffix = qEnvironmentVariable("QUORVIN_SCREENSHOT_SUFFIX");
     const QString path = screenshotFolder() + u'/' + name + suffix + u".png"_s;
     QVERIFY2(window.grab().save(path), qPrintable(path));
@@ -108,6 +187,15 @@ QString accessibleName(QWidget* widget) {
 }
 
 const QString xplane = u"X\u2011Plane"_s;
+
+// A failure message far longer than the page has room for.
+QString longError() {
+    QString message = u"Could not copy /home/pilot/X-Plane 12/Resources/plugins/XPPython3 to "
+                      u"/home/pilot/X-Plane 12/Resources/plugins: No space left on device."_s;
+    for (int i = 0; i < 12; ++i)
+        message += u" The file system holding this folder is full; free some space and retry."_s;
+    return message;
+}
 
 // The program's own bundle, with the real resources the build lays out.
 AppBundle builtBundle() {
@@ -142,6 +230,9 @@ struct InstallingWindow {
         QTest::mouseClick(view->findChild<QPushButton*>(name), Qt::LeftButton);
     }
     QString text(const QString& name) const { return view->findChild<QLabel*>(name)->text(); }
+    QString status(const QString& rowName) const {
+        return view->findChild<StatusRowLabel*>(rowName)->value();
+    }
     bool shown(const QString& name) const {
         return view->findChild<QWidget*>(name)->isVisibleTo(view.get());
     }
@@ -336,7 +427,7 @@ void WindowTest::wholeInstallThroughTheWindow() {
     QCOMPARE(w.text(u"tpPath"_s), w.pluginsFolder.path());
     w.click(u"forwardButton"_s);
     QCOMPARE(w.model->currentStep(), Step::review);
-    QCOMPARE(w.text(u"reviewStatusValue0"_s), u"Not installed"_s);
+    QCOMPARE(w.status(u"reviewStatus0"_s), u"Not installed"_s);
     // Let the lines logged so far arrive, as they do before a person's next press.
     QCoreApplication::processEvents();
 
@@ -363,9 +454,9 @@ void WindowTest::wholeInstallThroughTheWindow() {
                               u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s));
     QVERIFY(QFileInfo(w.pluginsFolder.path() + u"/xplane-touchportal-vantelo-plugin"_s).isDir());
     // The completion page shows the versions refreshed at the end of the run.
-    QTRY_COMPARE(w.text(u"doneStatusValue0"_s), u"Installed v"_s + shipped->xplane_plugin);
-    QCOMPARE(w.text(u"doneStatusValue1"_s), u"Installed v"_s + shipped->pi_plugin);
-    QCOMPARE(w.text(u"doneStatusValue2"_s), u"Installed v"_s + shipped->touchportal_plugin);
+    QTRY_COMPARE(w.status(u"doneStatus0"_s), u"Installed v"_s + shipped->xplane_plugin);
+    QCOMPARE(w.status(u"doneStatus1"_s), u"Installed v"_s + shipped->pi_plugin);
+    QCOMPARE(w.status(u"doneStatus2"_s), u"Installed v"_s + shipped->touchportal_plugin);
     QVERIFY(w.shown(u"closeButton"_s));
 
     // Back to the progress page: the run has a stage label, nothing starts again.
@@ -423,10 +514,8 @@ void WindowTest::sidebarFollowsStepAndChoice() {
     w.model->setCurrentStep(Step::review);
     const QList<Step> all = allSteps();
     for (const Step step : all) {
-        const QString key = stepKey(step);
-        QWidget* dot = w.find(u"sidebarDot_"_s + key);
-        QCOMPARE(dot->property("reached").toBool(), rawValue(step) <= rawValue(Step::review));
-        auto* label = w.find<QLabel>(u"sidebarLabel_"_s + key);
+        auto* label = w.find<QLabel>(u"sidebarRow_"_s + stepKey(step));
+        QCOMPARE(label->property("reached").toBool(), rawValue(step) <= rawValue(Step::review));
         QCOMPARE(label->text(), stepTitle(step));
         QCOMPARE(label->palette().color(QPalette::WindowText),
                  step == Step::review ? VNTheme::primary() : VNTheme::secondary());
@@ -611,8 +700,13 @@ void WindowTest::statusRows() {
         if (prefix == u"doneStatus"_s)
             w.model->setCurrentStep(Step::done);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(w.text(u"%1Title%2"_s.arg(prefix, QString::number(i))), titles.at(i));
-            QCOMPARE(w.text(u"%1Value%2"_s.arg(prefix, QString::number(i))), values.at(i));
+            auto* row = w.find<StatusRowLabel>(prefix + QString::number(i));
+            QCOMPARE(row->title(), titles.at(i));
+            QCOMPARE(row->value(), values.at(i));
+            // One text for a screen reader, the title with its state.
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row);
+            QCOMPARE(face->role(), QAccessible::StaticText);
+            QCOMPARE(face->text(QAccessible::Name), titles.at(i) + u": "_s + values.at(i));
         }
     }
     QCOMPARE(w.text(u"doneTitle"_s), u"\u2705 Installation complete!"_s);
@@ -625,7 +719,10 @@ void WindowTest::progressPageTexts() {
     w.model->setStageLabel(u"held"_s);
     w.model->setCurrentStep(Step::installXPPython);
     QCOMPARE(w.currentPage()->objectName(), u"progressPage"_s);
-    QCOMPARE(w.text(u"stageLabel"_s), u"held"_s);
+    // Once a step has started, the label names the step the sidebar marks.
+    QCOMPARE(w.text(u"stageLabel"_s), stepTitle(Step::installXPPython));
+    w.model->setCurrentStep(Step::installPI);
+    QCOMPARE(w.text(u"stageLabel"_s), stepTitle(Step::installPI));
     w.model->setStageLabel(QString());
     QCOMPARE(w.text(u"stageLabel"_s), u"Installing\u2026"_s);
     w.model->setOverallProgress(1.0 / 3.0);
@@ -846,20 +943,27 @@ void WindowTest::screenshots() {
     w.view = std::make_unique<WizardView>(*w.model);
     w.view->show();
     w.view->resize(900, 660);
-    const auto shoot = [&](const QString& name) { saveScreenshot(*w.view, name); };
-    shoot(u"1-welcome"_s);
+    const auto shoot = [&](const QString& name) {
+        checkAndSaveScreenshot(*w.view, name);
+        if (QTest::currentTestFailed())
+            return false;
+        return true;
+    };
+    QVERIFY(shoot(u"1-welcome"_s));
     w.model->setCurrentStep(Step::choosePaths);
-    shoot(u"2-locations-empty"_s);
+    QVERIFY(shoot(u"2-locations-empty"_s));
     w.model->setXplanePath(u"/home/pilot/X-Plane 12"_s);
     w.model->setXplaneDetected(true);
     w.model->setTouchPortalPlugins(u"/home/pilot/Documents/TouchPortal/plugins"_s);
     w.model->setIsBusy(true);
-    shoot(u"3-locations-set-busy"_s);
+    QVERIFY(shoot(u"3-locations-set-busy"_s));
     w.model->setIsBusy(false);
     w.model->setCurrentStep(Step::review);
+    // The review page reads the folders again; these show what it found.
+    QTRY_COMPARE(w.model->installedXPPythonVersion(), std::nullopt);
     w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
     w.model->setPiPresent(true);
-    shoot(u"4-review"_s);
+    QVERIFY(shoot(u"4-review"_s));
     w.model->setStageLabel(stepTitle(Step::installPI));
     w.model->setCurrentStep(Step::installPI);
     w.model->setOverallProgress(1.0 / 3.0);
@@ -871,19 +975,25 @@ void WindowTest::screenshots() {
     lines.append(u"\u26a0\ufe0f Could not remove the quarantine mark from one file"_s);
     w.model->setLog(lines);
     w.model->setIsBusy(true);
-    shoot(u"5-progress"_s);
+    QVERIFY(shoot(u"5-progress"_s));
     w.model->setIsBusy(false);
     w.model->setError(u"Touch Portal plugins folder not set"_s);
-    shoot(u"6-progress-failed"_s);
+    QVERIFY(shoot(u"6-progress-failed"_s));
     w.model->setError(std::nullopt);
     w.model->setCurrentStep(Step::done);
     w.model->setInstalledPI_Version(u"1.2.0"_s);
     w.model->setInstalledTP_Version(u"1.1.0"_s);
-    shoot(u"7-done"_s);
+    QVERIFY(shoot(u"7-done"_s));
     w.view->resize(760, 560);
     w.model->setCurrentStep(Step::choosePaths);
     w.model->setXplanePath(std::nullopt);
-    shoot(u"8-locations-minimum-size"_s);
+    w.model->setTouchPortalPlugins(
+        u"/home/pilot/Documents/TouchPortal/plugins/a folder of plugins kept here/and one more"_s);
+    QVERIFY(shoot(u"8-locations-minimum-size"_s));
+    w.model->setStageLabel(stepTitle(Step::installTP));
+    w.model->setCurrentStep(Step::installTP);
+    w.model->setError(longError());
+    QVERIFY(shoot(u"9-progress-long-error-minimum-size"_s));
 }
 
 int main(int argc, char** argv) {

@@ -1,5 +1,7 @@
 #include "WizardPage.h"
 
+#include "Accessibility.h"
+
 #include <QLabel>
 #include <QPainter>
 
@@ -20,6 +22,7 @@ QLabel* makeLabel(const QString& text, VNTextStyle style, const QColor& color,
 VNDivider::VNDivider(QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(1);
+    setAccessibleRole(this, QAccessible::Separator);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
