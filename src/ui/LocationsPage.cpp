@@ -125,7 +125,7 @@ void LocationsPage::show(const FolderCard& card, const std::optional<QString>& p
 void LocationsPage::refreshAll() {
     const bool busy = m_model.isBusy();
     m_spinner->setVisible(busy);
-    m_rescan->setEnabled(!busy);
+    setEnabledKeepingFocus(m_rescan, !busy);
     show(m_xplane, m_model.xplanePath(), m_model.xplaneDetected());
     show(m_touchPortal, m_model.touchPortalPlugins(), m_model.tpDetected());
 }
@@ -135,7 +135,7 @@ void LocationsPage::refresh(InstallerModel::Field field) {
     switch (field) {
     case Field::isBusy:
         m_spinner->setVisible(m_model.isBusy());
-        m_rescan->setEnabled(!m_model.isBusy());
+        setEnabledKeepingFocus(m_rescan, !m_model.isBusy());
         break;
     case Field::xplanePath:
     case Field::xplaneDetected:

@@ -216,7 +216,7 @@ void ProgressPage::showError() {
     m_error->setText(error.value_or(QString()));
     m_errorArea->setVisible(error.has_value());
     m_errorArea->updateGeometry();
-    m_errorActions->setVisible(error.has_value());
+    setVisibleKeepingFocus(m_errorActions, error.has_value());
 }
 
 void ProgressPage::refreshAll() {

@@ -472,7 +472,7 @@ QWidget* WizardView::firstControl(QWidget* page) const {
 
 void WizardView::restoreFocus(QWidget* previous) {
     QWidget* page = m_pages->currentWidget();
-    const bool parked = previous && qobject_cast<WizardPage*>(previous);
+    const bool parked = previous && (previous == this || qobject_cast<WizardPage*>(previous));
     if (previous && !parked && previous->isEnabled() && previous->isVisibleTo(this))
         return;
     QPushButton* main = activeForward();
@@ -573,17 +573,17 @@ void WizardView::markSidebar() {
 
 void WizardView::showFooter() {
     const Step step = m_model.currentStep();
-    m_back->setEnabled(backEnabled(m_model));
+    setEnabledKeepingFocus(m_back, backEnabled(m_model));
     const bool onDone = step == Step::done;
-    m_close->setVisible(onDone);
-    m_forward->setVisible(!onDone);
+    setVisibleKeepingFocus(m_close, onDone);
+    setVisibleKeepingFocus(m_forward, !onDone);
     const QString forwardText = step == Step::review ? u"Install"_s : u"Next"_s;
     if (m_forward->text() != forwardText) {
         m_forward->setText(forwardText);
         m_forward->setAccessibleName(forwardText);
         m_forward->updateGeometry();
     }
-    m_forward->setEnabled(forwardEnabled(m_model));
+    setEnabledKeepingFocus(m_forward, forwardEnabled(m_model));
 }
 
 WizardPage* WizardView::page(PageKind kind) const {
@@ -616,6 +616,13 @@ void WizardView::showPage(PageKind kind) {
         each->setSizePolicy(each == shown
                                 ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
                                 : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
+    // The focus inside the page that leaves waits on the window; it is put
+    // on the new page's control or the forward button once the step is shown.
+    if (QWidget* leaving = m_pages->currentWidget(); leaving && leaving != shown) {
+        QWidget* focus = focusWidget();
+        if (focus && leaving->isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
     }
     m_pages->setCurrentWidget(shown);
 
