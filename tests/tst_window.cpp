@@ -171,7 +171,9 @@ void checkAndSaveScreenshot(QWidget& window, const QString& name) {
         QVERIFY2(window.rect().contains(area), qPrintable(name + u": "_s + part));
     }
     // Not blank: light text on the dark card.
-    const QImage picture = page->grab().toImage();
+    QWidget* card = window.findChild<QWidget*>(u"contentCard"_s);
+    const QImage picture =
+        window.grab(QRect(card->mapTo(&window, QPoint(0, 0)), card->size())).toImage();
     int bright = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
