@@ -7,6 +7,7 @@
 #include "ui/GlassCard.h"
 #include "ui/Indicators.h"
 #include "ui/ProgressPage.h"
+#include "ui/StatusBlock.h"
 #include "ui/Theme.h"
 #include "ui/WizardView.h"
 
@@ -18,6 +19,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -82,6 +86,7 @@ struct Window {
         return widget;
     }
     QString text(const QString& labelName) const { return find<QLabel>(labelName)->text(); }
+    QString status(const QString& rowName) const { return find<StatusRowLabel>(rowName)->value(); }
     bool shown(const QString& name) const { return find(name)->isVisibleTo(view.get()); }
     QWidget* currentPage() const { return find<QStackedWidget>(u"pages"_s)->currentWidget(); }
     void click(const QString& buttonName) const {
@@ -95,8 +100,86 @@ QString screenshotFolder() {
     return folder;
 }
 
-void saveScreenshot(QWidget& window, const QString& name) {
-    QApplication::processEvents();
+// Geometry of every widget of the window, to see when layout has settled.
+QList<QRect> geometries(QWidget& window) {
+    QList<QRect> result{window.geometry()};
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        result.append(widget->isVisible() ? widget->geometry() : QRect());
+    return result;
+}
+
+// Runs pending events and layout requests until no geometry changes any
+// more, as the event loop has done before a person sees the window. False
+// when it never settles.
+bool settle(QWidget& window) {
+    QList<QRect> before = geometries(window);
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        const QList<QRect> after = geometries(window);
+        if (after == before)
+            return true;
+        before = after;
+    }
+    return false;
+}
+
+// Checks what a broken page would get wrong, then saves the window's picture:
+// the layout has settled; every shown widget of the page lies inside the
+// content card's area (nothing clipped), with room below each inner card for
+// its shadow; the sidebar and the footer lie inside the window; the page
+// shows text.
+void checkAndSaveScreenshot(QWidget& window, const QString& name) {
+    QVERIFY2(settle(window), qPrintable(name + u": layout never settled"_s));
+    auto* scroll = window.findChild<QScrollArea*>(u"pageScroll"_s);
+    auto* pages = window.findChild<QStackedWidget*>(u"pages"_s);
+    QWidget* page = pages->currentWidget();
+    // The card's content area: what the card shows, or scrolls to when the
+    // page is taller than the card (with a themed scroll bar).
+    const QRect content = pages->rect();
+    if (scroll->verticalScrollBar()->maximum() > 0)
+        QVERIFY(!scroll->verticalScrollBar()->styleSheet().isEmpty());
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(page) || qobject_cast<CardShadow*>(widget))
+            continue;
+        // What an inner scrolling area holds may be larger than the area.
+        bool scrolled = false;
+        for (QWidget* up = widget->parentWidget(); up && up != page; up = up->parentWidget())
+            scrolled = scrolled || qobject_cast<QAbstractScrollArea*>(up);
+        if (scrolled)
+            continue;
+        QRect area(widget->mapTo(pages, QPoint(0, 0)), widget->size());
+        if (qobject_cast<GlassCard*>(widget))
+            area.setBottom(area.bottom() + CardShadow::reach().bottom());
+        QVERIFY2(content.contains(area),
+                 qPrintable(u"%1: %2 (%3) at %4,%5 %6x%7 is outside the card's %8x%9"_s
+                                .arg(name, widget->objectName(),
+                                     QString::fromLatin1(widget->metaObject()->className()))
+                                .arg(area.x())
+                                .arg(area.y())
+                                .arg(area.width())
+                                .arg(area.height())
+                                .arg(content.width())
+                                .arg(content.height())));
+    }
+    for (const QString& part : {u"sidebarCard"_s, u"footer"_s, u"forwardButton"_s, u"closeButton"_s,
+                                u"backButton"_s, u"openLogsButton"_s}) {
+        QWidget* widget = window.findChild<QWidget*>(part);
+        if (!widget->isVisibleTo(&window))
+            continue;
+        const QRect area(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        QVERIFY2(window.rect().contains(area), qPrintable(name + u": "_s + part));
+    }
+    // Not blank: light text on the dark card.
+    QWidget* card = window.findChild<QWidget*>(u"contentCard"_s);
+    const QImage picture =
+        window.grab(QRect(card->mapTo(&window, QPoint(0, 0)), card->size())).toImage();
+    int bright = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            bright += QColor(picture.pixel(x, y)).lightness() > 160 ? 1 : 0;
+    QVERIFY2(bright > 50, qPrintable(name + u": the page is blank"_s));
+
     const QString suffix = qEnvironmentVariable("QUORVIN_SCREENSHOT_SUFFIX");
     const QString path = screenshotFolder() + u'/' + name + suffix + u".png"_s;
     QVERIFY2(window.grab().save(path), qPrintable(path));
@@ -108,6 +191,15 @@ QString accessibleName(QWidget* widget) {
 }
 
 const QString xplane = u"X\u2011Plane"_s;
+
+// A failure message far longer than the page has room for.
+QString longError() {
+    QString message = u"Could not copy /home/pilot/X-Plane 12/Resources/plugins/XPPython3 to "
+                      u"/home/pilot/X-Plane 12/Resources/plugins: No space left on device."_s;
+    for (int i = 0; i < 12; ++i)
+        message += u" The file system holding this folder is full; free some space and retry."_s;
+    return message;
+}
 
 // The program's own bundle, with the real resources the build lays out.
 AppBundle builtBundle() {
@@ -142,6 +234,9 @@ struct InstallingWindow {
         QTest::mouseClick(view->findChild<QPushButton*>(name), Qt::LeftButton);
     }
     QString text(const QString& name) const { return view->findChild<QLabel*>(name)->text(); }
+    QString status(const QString& rowName) const {
+        return view->findChild<StatusRowLabel*>(rowName)->value();
+    }
     bool shown(const QString& name) const {
         return view->findChild<QWidget*>(name)->isVisibleTo(view.get());
     }
@@ -175,6 +270,19 @@ private Q_SLOTS:
     void everyControlHasAnAccessibleName();
     void pressedButtonDims();
     void themeColoursFromTheBundle();
+    void failedStepNeverReachesDone();
+    void reviewShowsTheFoldersChosenNow();
+    void openLogsFolderSaysWhereTheLogIs();
+    void focusAfterTransitions_data();
+    void focusAfterTransitions();
+    void focusStartsVisiblyOnNext();
+    void returnAndEnterPress_data();
+    void returnAndEnterPress();
+    void accessibleTree();
+    void initialSizeFitsTheScreen_data();
+    void initialSizeFitsTheScreen();
+    void pathsWrapAndStaySelectable();
+    void longErrorKeepsRetryAndBackInView();
     void screenshots();
 };
 
@@ -186,41 +294,50 @@ void WindowTest::navigationRules_data() {
     QTest::addColumn<bool>("backEnabled");
     QTest::addColumn<bool>("forwardEnabled");
     QTest::addColumn<QString>("forwardText"); // empty: Close instead
+    QTest::addColumn<bool>("failed");         // error set, as after a failed step
 
     QTest::newRow("welcome") << Step::welcome << false << u"xpt"_s << u""_s << false << true
-                             << u"Next"_s;
+                             << u"Next"_s << false;
     QTest::newRow("welcome busy") << Step::welcome << true << u"xpt"_s << u""_s << false << false
-                                  << u"Next"_s;
+                                  << u"Next"_s << false;
     QTest::newRow("paths, none set")
-        << Step::choosePaths << false << u"xpt"_s << u""_s << true << false << u"Next"_s;
+        << Step::choosePaths << false << u"xpt"_s << u""_s << true << false << u"Next"_s << false;
     QTest::newRow("paths, X-Plane only set")
-        << Step::choosePaths << false << u"xpt"_s << u"x"_s << true << false << u"Next"_s;
+        << Step::choosePaths << false << u"xpt"_s << u"x"_s << true << false << u"Next"_s << false;
     QTest::newRow("paths, plugins only set")
-        << Step::choosePaths << false << u"xpt"_s << u"t"_s << true << false << u"Next"_s;
+        << Step::choosePaths << false << u"xpt"_s << u"t"_s << true << false << u"Next"_s << false;
     QTest::newRow("paths, both set")
-        << Step::choosePaths << false << u"xpt"_s << u"xt"_s << true << true << u"Next"_s;
+        << Step::choosePaths << false << u"xpt"_s << u"xt"_s << true << true << u"Next"_s << false;
     QTest::newRow("paths, both set, busy")
-        << Step::choosePaths << true << u"xpt"_s << u"xt"_s << false << false << u"Next"_s;
+        << Step::choosePaths << true << u"xpt"_s << u"xt"_s << false << false << u"Next"_s << false;
     QTest::newRow("paths, TP only chosen")
-        << Step::choosePaths << false << u"t"_s << u"t"_s << true << true << u"Next"_s;
+        << Step::choosePaths << false << u"t"_s << u"t"_s << true << true << u"Next"_s << false;
     QTest::newRow("paths, TP only chosen, unset")
-        << Step::choosePaths << false << u"t"_s << u"x"_s << true << false << u"Next"_s;
+        << Step::choosePaths << false << u"t"_s << u"x"_s << true << false << u"Next"_s << false;
     QTest::newRow("paths, plugin only chosen")
-        << Step::choosePaths << false << u"p"_s << u"x"_s << true << true << u"Next"_s;
+        << Step::choosePaths << false << u"p"_s << u"x"_s << true << true << u"Next"_s << false;
     QTest::newRow("paths, XPPython3 only, unset")
-        << Step::choosePaths << false << u"x"_s << u"t"_s << true << false << u"Next"_s;
+        << Step::choosePaths << false << u"x"_s << u"t"_s << true << false << u"Next"_s << false;
     QTest::newRow("paths, nothing chosen")
-        << Step::choosePaths << false << u""_s << u""_s << true << true << u"Next"_s;
+        << Step::choosePaths << false << u""_s << u""_s << true << true << u"Next"_s << false;
+    QTest::newRow("paths, plugin only chosen, X-Plane unset")
+        << Step::choosePaths << false << u"p"_s << u"t"_s << true << false << u"Next"_s << false;
+    QTest::newRow("install step, failed")
+        << Step::installTP << false << u"xpt"_s << u"xt"_s << true << false << u"Next"_s << true;
+    QTest::newRow("review, after a failure")
+        << Step::review << false << u"xpt"_s << u"xt"_s << true << true << u"Install"_s << true;
     QTest::newRow("review") << Step::review << false << u"xpt"_s << u""_s << true << true
-                            << u"Install"_s;
+                            << u"Install"_s << false;
     QTest::newRow("review busy") << Step::review << true << u"xpt"_s << u"xt"_s << false << false
-                                 << u"Install"_s;
+                                 << u"Install"_s << false;
     QTest::newRow("install step, idle")
-        << Step::installPI << false << u"xpt"_s << u""_s << true << true << u"Next"_s;
+        << Step::installPI << false << u"xpt"_s << u""_s << true << true << u"Next"_s << false;
     QTest::newRow("install step, busy")
-        << Step::installPI << true << u"xpt"_s << u"xt"_s << false << false << u"Next"_s;
-    QTest::newRow("done") << Step::done << false << u"xpt"_s << u""_s << true << true << u""_s;
-    QTest::newRow("done busy") << Step::done << true << u"xpt"_s << u""_s << false << true << u""_s;
+        << Step::installPI << true << u"xpt"_s << u"xt"_s << false << false << u"Next"_s << false;
+    QTest::newRow("done") << Step::done << false << u"xpt"_s << u""_s << true << true << u""_s
+                          << false;
+    QTest::newRow("done busy") << Step::done << true << u"xpt"_s << u""_s << false << true << u""_s
+                               << false;
 }
 
 void WindowTest::navigationRules() {
@@ -231,6 +348,7 @@ void WindowTest::navigationRules() {
     QFETCH(bool, backEnabled);
     QFETCH(bool, forwardEnabled);
     QFETCH(QString, forwardText);
+    QFETCH(bool, failed);
 
     Window w;
     // A non-empty label keeps the progress page from starting a run.
@@ -244,6 +362,8 @@ void WindowTest::navigationRules() {
                                                           : std::nullopt);
     w.model->setCurrentStep(step);
     w.model->setIsBusy(busy);
+    if (failed)
+        w.model->setError(u"Touch Portal plugins folder not set"_s);
 
     auto* back = w.find<QPushButton>(u"backButton"_s);
     auto* forward = w.find<QPushButton>(u"forwardButton"_s);
@@ -336,7 +456,7 @@ void WindowTest::wholeInstallThroughTheWindow() {
     QCOMPARE(w.text(u"tpPath"_s), w.pluginsFolder.path());
     w.click(u"forwardButton"_s);
     QCOMPARE(w.model->currentStep(), Step::review);
-    QCOMPARE(w.text(u"reviewStatusValue0"_s), u"Not installed"_s);
+    QCOMPARE(w.status(u"reviewStatus0"_s), u"Not installed"_s);
     // Let the lines logged so far arrive, as they do before a person's next press.
     QCoreApplication::processEvents();
 
@@ -363,9 +483,9 @@ void WindowTest::wholeInstallThroughTheWindow() {
                               u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s));
     QVERIFY(QFileInfo(w.pluginsFolder.path() + u"/xplane-touchportal-vantelo-plugin"_s).isDir());
     // The completion page shows the versions refreshed at the end of the run.
-    QTRY_COMPARE(w.text(u"doneStatusValue0"_s), u"Installed v"_s + shipped->xplane_plugin);
-    QCOMPARE(w.text(u"doneStatusValue1"_s), u"Installed v"_s + shipped->pi_plugin);
-    QCOMPARE(w.text(u"doneStatusValue2"_s), u"Installed v"_s + shipped->touchportal_plugin);
+    QTRY_COMPARE(w.status(u"doneStatus0"_s), u"Installed v"_s + shipped->xplane_plugin);
+    QCOMPARE(w.status(u"doneStatus1"_s), u"Installed v"_s + shipped->pi_plugin);
+    QCOMPARE(w.status(u"doneStatus2"_s), u"Installed v"_s + shipped->touchportal_plugin);
     QVERIFY(w.shown(u"closeButton"_s));
 
     // Back to the progress page: the run has a stage label, nothing starts again.
@@ -423,10 +543,8 @@ void WindowTest::sidebarFollowsStepAndChoice() {
     w.model->setCurrentStep(Step::review);
     const QList<Step> all = allSteps();
     for (const Step step : all) {
-        const QString key = stepKey(step);
-        QWidget* dot = w.find(u"sidebarDot_"_s + key);
-        QCOMPARE(dot->property("reached").toBool(), rawValue(step) <= rawValue(Step::review));
-        auto* label = w.find<QLabel>(u"sidebarLabel_"_s + key);
+        auto* label = w.find<QLabel>(u"sidebarRow_"_s + stepKey(step));
+        QCOMPARE(label->property("reached").toBool(), rawValue(step) <= rawValue(Step::review));
         QCOMPARE(label->text(), stepTitle(step));
         QCOMPARE(label->palette().color(QPalette::WindowText),
                  step == Step::review ? VNTheme::primary() : VNTheme::secondary());
@@ -611,8 +729,13 @@ void WindowTest::statusRows() {
         if (prefix == u"doneStatus"_s)
             w.model->setCurrentStep(Step::done);
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(w.text(u"%1Title%2"_s.arg(prefix, QString::number(i))), titles.at(i));
-            QCOMPARE(w.text(u"%1Value%2"_s.arg(prefix, QString::number(i))), values.at(i));
+            auto* row = w.find<StatusRowLabel>(prefix + QString::number(i));
+            QCOMPARE(row->title(), titles.at(i));
+            QCOMPARE(row->value(), values.at(i));
+            // One text for a screen reader, the title with its state.
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row);
+            QCOMPARE(face->role(), QAccessible::StaticText);
+            QCOMPARE(face->text(QAccessible::Name), titles.at(i) + u": "_s + values.at(i));
         }
     }
     QCOMPARE(w.text(u"doneTitle"_s), u"\u2705 Installation complete!"_s);
@@ -625,7 +748,10 @@ void WindowTest::progressPageTexts() {
     w.model->setStageLabel(u"held"_s);
     w.model->setCurrentStep(Step::installXPPython);
     QCOMPARE(w.currentPage()->objectName(), u"progressPage"_s);
-    QCOMPARE(w.text(u"stageLabel"_s), u"held"_s);
+    // Once a step has started, the label names the step the sidebar marks.
+    QCOMPARE(w.text(u"stageLabel"_s), stepTitle(Step::installXPPython));
+    w.model->setCurrentStep(Step::installPI);
+    QCOMPARE(w.text(u"stageLabel"_s), stepTitle(Step::installPI));
     w.model->setStageLabel(QString());
     QCOMPARE(w.text(u"stageLabel"_s), u"Installing\u2026"_s);
     w.model->setOverallProgress(1.0 / 3.0);
@@ -837,6 +963,351 @@ void WindowTest::themeColoursFromTheBundle() {
     QVERIFY(!card->titleLabel());
 }
 
+void WindowTest::failedStepNeverReachesDone() {
+    InstallingWindow w;
+    // The X-Plane components succeed; the Touch Portal plugin has no folder.
+    w.model->setXplanePath(w.xplaneFolder.path());
+    w.model->setCurrentStep(Step::review);
+    w.click(u"forwardButton"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(w.model->error().has_value() && !w.model->isBusy(), 60000);
+    QCOMPARE(w.model->currentStep(), Step::installTP);
+    auto* forward = w.view->findChild<QPushButton*>(u"forwardButton"_s);
+    QVERIFY(!forward->isEnabled());
+    // Neither clicks nor the keyboard walk past the failed step to "complete".
+    for (int i = 0; i < 3; ++i) {
+        w.click(u"forwardButton"_s);
+        QTest::keyClick(w.view.get(), Qt::Key_Return);
+    }
+    QCOMPARE(w.model->currentStep(), Step::installTP);
+    QCOMPARE(w.pages->currentWidget()->objectName(), u"progressPage"_s);
+
+    // Back from the failed step: the label and the sidebar name the same step.
+    w.click(u"errorBackButton"_s);
+    QCOMPARE(w.model->currentStep(), Step::installPI);
+    QCOMPARE(w.text(u"stageLabel"_s), stepTitle(Step::installPI));
+    QCOMPARE(w.view->findChild<QLabel*>(u"sidebarRow_installPI"_s)
+                 ->palette()
+                 .color(QPalette::WindowText),
+             VNTheme::primary());
+    QVERIFY(!forward->isEnabled());
+}
+
+void WindowTest::reviewShowsTheFoldersChosenNow() {
+    // The folder found first holds XPPython3 4.3.0; the one picked later holds nothing.
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString xppython = first.path() + u"/Resources/plugins/XPPython3"_s;
+    QVERIFY(QDir().mkpath(xppython));
+    QFile record(xppython + u"/version.json"_s);
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.write(R"({"xplane_plugin": "4.3.0"})");
+    record.close();
+
+    BundleFixture bundle;
+    bundle.writeVersionJson();
+    auto model = makeWindowModel(bundle.bundle(), {second.path()});
+    WizardView view(*model);
+    view.show();
+    const auto status = [&] {
+        return view.findChild<StatusRowLabel*>(u"reviewStatus0"_s)->value();
+    };
+
+    model->setXplanePath(first.path());
+    model->refreshInstalledStates(); // as a Rescan reads it
+    model->setCurrentStep(Step::review);
+    QTRY_COMPARE(status(), u"Installed v4.3.0"_s);
+
+    // Another folder through "Browse…", no Rescan: the review page reads it.
+    model->back();
+    QTest::mouseClick(view.findChild<QPushButton*>(u"xplaneBrowseButton"_s), Qt::LeftButton);
+    QCOMPARE(model->xplanePath(), second.path());
+    model->next();
+    QTRY_COMPARE(status(), u"Not installed"_s);
+}
+
+void WindowTest::openLogsFolderSaysWhereTheLogIs() {
+    // No session bus, no file manager and no desktop launcher on the path.
+    QTemporaryDir emptyPath;
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        if (!bus.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    });
+
+    Window w;
+    QVERIFY(!w.shown(u"logsProblem"_s));
+    w.click(u"openLogsButton"_s);
+    const QString logFile = LoggerService::logFilePath();
+    QTRY_VERIFY(w.shown(u"logsProblem"_s));
+    QVERIFY2(w.text(u"logsProblem"_s).contains(logFile), qPrintable(w.text(u"logsProblem"_s)));
+    QTRY_VERIFY(!w.model->log().isEmpty());
+    QVERIFY(w.model->log().constLast().startsWith(u"\u26A0\uFE0F"_s));
+    QVERIFY(w.model->log().constLast().contains(logFile));
+}
+
+void WindowTest::focusAfterTransitions_data() {
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<bool>("foldersSet");
+    QTest::addColumn<QString>("pressed"); // focused, then pressed with Space
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Next into Locations, a folder unset")
+        << Step::welcome << false << u"forwardButton"_s << u"rescanButton"_s;
+    QTest::newRow("Next into Locations, both set")
+        << Step::welcome << true << u"forwardButton"_s << u"forwardButton"_s;
+    QTest::newRow("Install") << Step::review << false << u"forwardButton"_s << u"logText"_s;
+    QTest::newRow("Rescan") << Step::choosePaths << false << u"rescanButton"_s << u"rescanButton"_s;
+    QTest::newRow("Back to the first page")
+        << Step::choosePaths << false << u"backButton"_s << u"forwardButton"_s;
+}
+
+void WindowTest::focusAfterTransitions() {
+    QFETCH(Step, step);
+    QFETCH(bool, foldersSet);
+    QFETCH(QString, pressed);
+    QFETCH(QString, expected);
+
+    Window w;
+    if (foldersSet) {
+        w.model->setXplanePath(w.bundle.bundlePath());
+        w.model->setTouchPortalPlugins(w.bundle.bundlePath());
+    }
+    w.model->setCurrentStep(step);
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    QStringList focused;
+    QObject listening; // ends the connection with this test
+    connect(qApp, &QApplication::focusChanged, &listening, [&](QWidget*, QWidget* now) {
+        if (now)
+            focused.append(now->objectName());
+    });
+    QWidget* start = w.find(pressed);
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Space);
+    QTRY_VERIFY(!w.model->isBusy());
+    QTest::qWait(50);
+    QTRY_COMPARE(QApplication::focusWidget()->objectName(), expected);
+    // Never on a control whose next Space would open a window the user did not ask for.
+    for (const QString& risky : {u"openLogsButton"_s, u"xplaneBrowseButton"_s, u"tpBrowseButton"_s})
+        QVERIFY2(!focused.contains(risky), qPrintable(focused.join(u", "_s)));
+}
+
+void WindowTest::focusStartsVisiblyOnNext() {
+    Window w;
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    auto* forward = w.find<QPushButton>(u"forwardButton"_s);
+    QCOMPARE(QApplication::focusWidget(), forward);
+    // The focus ring is drawn around it.
+    const QImage ringed = forward->grab().toImage();
+    forward->clearFocus();
+    const QImage plain = forward->grab().toImage();
+    const QPoint edge(1, forward->height() / 2);
+    QVERIFY(ringed.pixelColor(edge) != plain.pixelColor(edge));
+}
+
+void WindowTest::returnAndEnterPress_data() {
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<QString>("focus"); // empty: no control of the page has focus
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Step>("after");
+    QTest::addColumn<bool>("tpChosen");
+
+    const int enter = Qt::Key_Enter;
+    const int ret = Qt::Key_Return;
+    QTest::newRow("Return on Next")
+        << Step::welcome << u"forwardButton"_s << ret << Step::choosePaths << true;
+    QTest::newRow("Enter on Next")
+        << Step::welcome << u"forwardButton"_s << enter << Step::choosePaths << true;
+    QTest::newRow("Return on Back")
+        << Step::choosePaths << u"backButton"_s << ret << Step::welcome << true;
+    QTest::newRow("Enter on Back")
+        << Step::choosePaths << u"backButton"_s << enter << Step::welcome << true;
+    QTest::newRow("Return on a toggle")
+        << Step::review << u"toggleTP"_s << ret << Step::review << false;
+    QTest::newRow("Enter on a toggle")
+        << Step::review << u"toggleTP"_s << enter << Step::review << false;
+    QTest::newRow("Return, nothing focused: the default button")
+        << Step::welcome << QString() << ret << Step::choosePaths << true;
+}
+
+void WindowTest::returnAndEnterPress() {
+    QFETCH(Step, step);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(Step, after);
+    QFETCH(bool, tpChosen);
+
+    Window w;
+    w.model->setCurrentStep(step);
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    QWidget* target = focus.isEmpty() ? w.currentPage() : w.find(focus);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(w.model->currentStep(), after);
+    QCOMPARE(w.model->doInstallTP(), tpChosen);
+}
+
+namespace {
+
+// Every node of the window's accessibility tree that is shown, depth first.
+void shownNodes(QAccessibleInterface* node, QList<QAccessibleInterface*>& out) {
+    if (!node || node->state().invisible)
+        return;
+    out.append(node);
+    // The insides of text areas and scroll bars are Qt's own.
+    if (node->role() == QAccessible::EditableText || node->role() == QAccessible::ScrollBar)
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        shownNodes(node->child(i), out);
+}
+
+} // namespace
+
+void WindowTest::accessibleTree() {
+    Window w;
+    w.model->setError(u"Touch Portal plugins folder not set"_s);
+    w.model->setStageLabel(u"held"_s);
+    w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
+    const QSet<QAccessible::Role> leafRoles{
+        QAccessible::Button,      QAccessible::CheckBox,  QAccessible::StaticText,
+        QAccessible::ProgressBar, QAccessible::Animation, QAccessible::EditableText,
+        QAccessible::ScrollBar,   QAccessible::Graphic,   QAccessible::Separator};
+    // Decoration and scroll bars need no name; everything else does.
+    const QSet<QAccessible::Role> unnamed{QAccessible::Graphic, QAccessible::Separator,
+                                          QAccessible::ScrollBar};
+    for (const bool busy : {false, true}) {
+        w.model->setIsBusy(busy);
+        for (const Step step : allSteps()) {
+            w.model->setCurrentStep(step);
+            QApplication::processEvents();
+            QList<QAccessibleInterface*> nodes;
+            shownNodes(QAccessible::queryAccessibleInterface(w.view.get()), nodes);
+            for (QAccessibleInterface* node : std::as_const(nodes)) {
+                const QObject* object = node->object();
+                const QString where =
+                    stepKey(step) + u": "_s +
+                    (object ? object->objectName() + u" "_s +
+                                  QString::fromLatin1(object->metaObject()->className())
+                            : QString());
+                if (node->childCount() > 0)
+                    continue;
+                QVERIFY2(leafRoles.contains(node->role()),
+                         qPrintable(where + u" role %1"_s.arg(node->role())));
+                if (!unnamed.contains(node->role()))
+                    QVERIFY2(!node->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(where));
+            }
+        }
+    }
+    w.model->setIsBusy(false);
+
+    const auto face = [&](const QString& name) {
+        return QAccessible::queryAccessibleInterface(w.find(name));
+    };
+    w.model->setCurrentStep(Step::review);
+    QTest::qWait(20); // the page reads the (unset) folders again
+    w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
+    QCOMPARE(face(u"reviewStatus0"_s)->text(QAccessible::Name),
+             xplane + u" Plugin \u2013 XPPython3: Installed v4.3.0"_s);
+    QCOMPARE(face(u"toggleTP"_s)->role(), QAccessible::CheckBox);
+    QVERIFY(face(u"toggleTP"_s)->state().checked);
+    QCOMPARE(face(u"forwardButton"_s)->role(), QAccessible::Button);
+    QVERIFY(face(u"forwardButton"_s)->state().defaultButton);
+    QCOMPARE(face(u"headerSpinner"_s)->role(), QAccessible::Animation);
+    QCOMPARE(face(u"appIcon"_s)->role(), QAccessible::Graphic);
+
+    w.model->setCurrentStep(Step::choosePaths);
+    w.model->setXplaneDetected(true);
+    QCOMPARE(face(u"xplanePath"_s)->text(QAccessible::Name), xplane + u": Not set"_s);
+    QCOMPARE(face(u"xplaneDetectedTag"_s)->text(QAccessible::Name), xplane + u": Detected"_s);
+    QCOMPARE(face(u"xplaneBrowseButton"_s)->text(QAccessible::Name), u"Browse\u2026 "_s + xplane);
+
+    w.model->setCurrentStep(Step::installPI);
+    QCOMPARE(face(u"progressBar"_s)->role(), QAccessible::ProgressBar);
+    QCOMPARE(face(u"progressBar"_s)->text(QAccessible::Name), stepTitle(Step::installPI));
+    QCOMPARE(face(u"sidebarRow_installPI"_s)->text(QAccessible::Name), stepTitle(Step::installPI));
+    QCOMPARE(face(u"sidebarRow_installPI"_s)->text(QAccessible::Description), u"Current step"_s);
+}
+
+void WindowTest::initialSizeFitsTheScreen_data() {
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("large screen") << QSize(1920, 1040) << QSize(900, 660);
+    QTest::newRow("800 by 600") << QSize(800, 600) << QSize(784, 560);
+    QTest::newRow("smaller than the minimum") << QSize(640, 480) << QSize(760, 560);
+}
+
+void WindowTest::initialSizeFitsTheScreen() {
+    QFETCH(QSize, available);
+    QFETCH(QSize, expected);
+    QCOMPARE(WizardView::initialSize(available), expected);
+
+    // A new window on this screen fits its available area, footer included.
+    Window w;
+    const QRect area = w.view->screen()->availableGeometry();
+    if (area.width() >= WizardView::minimumWidth && area.height() >= WizardView::minimumHeight) {
+        QVERIFY(w.view->width() <= area.width());
+        QVERIFY(w.view->height() <= area.height());
+    }
+}
+
+void WindowTest::pathsWrapAndStaySelectable() {
+    Window w;
+    w.view->resize(900, 660);
+    w.model->setCurrentStep(Step::choosePaths);
+    const QString usual = u"/home/pilot/Documents/TouchPortal/plugins"_s;
+    const QString deep = u"/home/pilot/Simulators/Flight/X-Plane 12 (Steam edition)/"
+                         u"a long folder name kept for this test/and another level/plugins"_s;
+    for (const QString& path : {usual, deep}) {
+        w.model->setTouchPortalPlugins(path);
+        QVERIFY(settle(*w.view));
+        auto* label = w.find<QLabel>(u"tpPath"_s);
+        QCOMPARE(label->text(), path);
+        QVERIFY(label->wordWrap());
+        // Tall enough for every line at its width: nothing is cut.
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(path));
+        QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+    QVERIFY(w.find<QLabel>(u"tpPath"_s)->height() > w.find<QLabel>(u"tpFolderLabel"_s)->height());
+    // Only a path beyond any reasonable length is shortened; all of it stays reachable.
+    const QString absurd = u"/"_s + QString(2000, u'x');
+    w.model->setTouchPortalPlugins(absurd);
+    auto* label = w.find<QLabel>(u"tpPath"_s);
+    QVERIFY(label->text().size() < absurd.size());
+    QVERIFY(label->text().contains(u'\u2026'));
+    QCOMPARE(label->toolTip(), absurd);
+}
+
+void WindowTest::longErrorKeepsRetryAndBackInView() {
+    Window w;
+    w.view->resize(WizardView::minimumWidth, WizardView::minimumHeight);
+    w.model->setStageLabel(u"held"_s);
+    w.model->setCurrentStep(Step::installTP);
+    w.model->setLog(QStringList(40, u"\u2022 a line of the log"_s));
+    w.model->setError(longError());
+    QVERIFY(settle(*w.view));
+    auto* scroll = w.find<QScrollArea>(u"pageScroll"_s);
+    // The card itself does not scroll: only the message does, in its own themed area.
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    auto* message = w.find<QScrollArea>(u"errorArea"_s);
+    QVERIFY(message->verticalScrollBar()->maximum() > 0);
+    QVERIFY(!message->verticalScrollBar()->styleSheet().isEmpty());
+    const QRect visible = scroll->viewport()->rect();
+    for (const QString& name : {u"retryButton"_s, u"errorBackButton"_s}) {
+        QWidget* button = w.find(name);
+        const QRect area(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(visible.contains(area), qPrintable(name));
+    }
+}
+
 void WindowTest::screenshots() {
     Window w;
     // The program's own icon, as the header shows it.
@@ -846,20 +1317,27 @@ void WindowTest::screenshots() {
     w.view = std::make_unique<WizardView>(*w.model);
     w.view->show();
     w.view->resize(900, 660);
-    const auto shoot = [&](const QString& name) { saveScreenshot(*w.view, name); };
-    shoot(u"1-welcome"_s);
+    const auto shoot = [&](const QString& name) {
+        checkAndSaveScreenshot(*w.view, name);
+        if (QTest::currentTestFailed())
+            return false;
+        return true;
+    };
+    QVERIFY(shoot(u"1-welcome"_s));
     w.model->setCurrentStep(Step::choosePaths);
-    shoot(u"2-locations-empty"_s);
+    QVERIFY(shoot(u"2-locations-empty"_s));
     w.model->setXplanePath(u"/home/pilot/X-Plane 12"_s);
     w.model->setXplaneDetected(true);
     w.model->setTouchPortalPlugins(u"/home/pilot/Documents/TouchPortal/plugins"_s);
     w.model->setIsBusy(true);
-    shoot(u"3-locations-set-busy"_s);
+    QVERIFY(shoot(u"3-locations-set-busy"_s));
     w.model->setIsBusy(false);
     w.model->setCurrentStep(Step::review);
+    // The review page reads the folders again; these show what it found.
+    QTest::qWait(50);
     w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
     w.model->setPiPresent(true);
-    shoot(u"4-review"_s);
+    QVERIFY(shoot(u"4-review"_s));
     w.model->setStageLabel(stepTitle(Step::installPI));
     w.model->setCurrentStep(Step::installPI);
     w.model->setOverallProgress(1.0 / 3.0);
@@ -871,19 +1349,25 @@ void WindowTest::screenshots() {
     lines.append(u"\u26a0\ufe0f Could not remove the quarantine mark from one file"_s);
     w.model->setLog(lines);
     w.model->setIsBusy(true);
-    shoot(u"5-progress"_s);
+    QVERIFY(shoot(u"5-progress"_s));
     w.model->setIsBusy(false);
     w.model->setError(u"Touch Portal plugins folder not set"_s);
-    shoot(u"6-progress-failed"_s);
+    QVERIFY(shoot(u"6-progress-failed"_s));
     w.model->setError(std::nullopt);
     w.model->setCurrentStep(Step::done);
     w.model->setInstalledPI_Version(u"1.2.0"_s);
     w.model->setInstalledTP_Version(u"1.1.0"_s);
-    shoot(u"7-done"_s);
+    QVERIFY(shoot(u"7-done"_s));
     w.view->resize(760, 560);
     w.model->setCurrentStep(Step::choosePaths);
     w.model->setXplanePath(std::nullopt);
-    shoot(u"8-locations-minimum-size"_s);
+    w.model->setTouchPortalPlugins(
+        u"/home/pilot/Documents/TouchPortal/plugins/a folder of plugins kept here/and one more"_s);
+    QVERIFY(shoot(u"8-locations-minimum-size"_s));
+    w.model->setStageLabel(stepTitle(Step::installTP));
+    w.model->setCurrentStep(Step::installTP);
+    w.model->setError(longError());
+    QVERIFY(shoot(u"9-progress-long-error-minimum-size"_s));
 }
 
 int main(int argc, char** argv) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Writes installer.log under ~/Library/Logs/Quorvin and echoes every entry to
 // standard output. It keeps no state: every call works out the file's place
 // afresh from the home folder and opens and closes the file.
@@ -21,8 +23,10 @@ public:
     void append(const QString& line) const;
 
     // Opens a file-manager window with the log file selected. Lives with the
-    // desktop integration, outside the core library.
-    void revealInFinder() const;
+    // desktop integration, outside the core library. shown, when given, is
+    // called on the calling thread once it is known whether a file manager
+    // or folder window was asked to open (false: nothing could show it).
+    void revealInFinder(std::function<void(bool shown)> shown = {}) const;
 
     // "2026-12-12T13:26:20Z": UTC, whole seconds.
     static QString timestampNow();

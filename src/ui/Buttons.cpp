@@ -4,6 +4,7 @@
 #include "Theme.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 
 VNPrimaryButtonStyle::VNPrimaryButtonStyle() {
@@ -52,7 +53,8 @@ VNButton::VNButton(const QString& text, const VNButtonStyle& style, QWidget* par
     , m_style(style) {
     setFont(VNTheme::font(VNTextStyle::body));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoDefault(false);
+    // Return and Enter press a focused button, as Space does.
+    setAutoDefault(true);
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -114,6 +116,16 @@ QSize VNToggle::sizeHint() const {
     const QFontMetrics metrics(font());
     return QSize(2 * toggleMargin + toggleBox + toggleGap + metrics.horizontalAdvance(text()),
                  std::max(toggleBox, metrics.height()) + 2 * toggleMargin);
+}
+
+void VNToggle::keyPressEvent(QKeyEvent* event) {
+    // Return and Enter switch a focused toggle, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 bool VNToggle::hitButton(const QPoint& position) const {

@@ -1,5 +1,6 @@
 #include "GlassCard.h"
 
+#include "Accessibility.h"
 #include "Shapes.h"
 #include "Theme.h"
 
@@ -72,6 +73,7 @@ GlassCard::GlassCard(QWidget* content, const std::optional<QString>& title, QWid
     }
     if (content)
         column->addWidget(content);
+    setAccessibleRole(this, QAccessible::Grouping, title.value_or(QString()));
     if (parent)
         attachShadow();
 }
@@ -141,6 +143,8 @@ CardShadow::CardShadow(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // Decoration: an unnamed graphic, which screen readers pass over.
+    setAccessibleRole(this, QAccessible::Graphic);
 }
 
 void CardShadow::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #include "Indicators.h"
 
+#include "Accessibility.h"
 #include "Theme.h"
 
 #include <QPainter>
@@ -14,7 +15,7 @@ VNSpinner::VNSpinner(QWidget* parent)
     : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
-    setAccessibleName(u"Working"_s);
+    setAccessibleRole(this, QAccessible::Animation, u"Working"_s);
 }
 
 void VNSpinner::showEvent(QShowEvent*) {

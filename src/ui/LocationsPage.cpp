@@ -8,28 +8,37 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A path that does not fit is cut in the middle, where the least telling part
-// of a path usually is; the label's text and its tooltip keep the whole path.
+// A folder's path over as many lines as it needs: lines break after path
+// separators and at spaces. The whole path stays selectable for copying; only
+// a path beyond a generous length is shortened, in the middle, and then its
+// tooltip still holds all of it.
 class PathLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    static constexpr qsizetype longestShown = 600;
+
+    explicit PathLabel(QWidget* parent)
+        : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setCursor(Qt::IBeamCursor);
+    }
+
+    static QString shown(const QString& path) {
+        if (path.size() <= longestShown)
+            return path;
+        const qsizetype half = longestShown / 2;
+        return path.left(half) + u"\u2026"_s + path.right(half);
+    }
 
     QSize minimumSizeHint() const override { return QSize(60, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, width());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    }
 };
 
 } // namespace
@@ -76,11 +85,10 @@ LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, cons
     texts->setSpacing(4);
     texts->addWidget(makeLabel(u"Folder"_s, VNTextStyle::subheadline, VNTheme::primary(),
                                key + u"FolderLabel"_s, content));
+    card.title = title;
     card.path = new PathLabel(content);
     card.path->setObjectName(key + u"Path"_s);
-    card.path->setTextFormat(Qt::PlainText);
     VNTheme::styleText(card.path, VNTextStyle::caption, VNTheme::secondary());
-    card.path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(card.path);
     card.example = makeLabel(example, VNTextStyle::caption2, VNTheme::secondary(),
                              key + u"Example"_s, content);
@@ -92,6 +100,7 @@ LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, cons
 
     card.tag = WizardView::tag(u"Detected"_s, content);
     card.tag->setObjectName(key + u"DetectedTag"_s);
+    card.tag->setAccessibleName(title + u": Detected"_s);
     row->addWidget(card.tag);
     card.browse = new VNButton(u"Browse\u2026"_s, VNPrimaryButtonStyle(), content);
     card.browse->setObjectName(key + u"BrowseButton"_s);
@@ -105,8 +114,10 @@ LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, cons
 
 void LocationsPage::show(const FolderCard& card, const std::optional<QString>& path,
                          bool detected) {
-    card.path->setText(path ? *path : u"Not set"_s);
+    const QString text = path ? *path : u"Not set"_s;
+    card.path->setText(PathLabel::shown(text));
     card.path->setToolTip(path ? *path : QString());
+    card.path->setAccessibleName(card.title + u": "_s + text);
     card.example->setVisible(!path);
     card.tag->setVisible(detected);
 }
@@ -114,7 +125,7 @@ void LocationsPage::show(const FolderCard& card, const std::optional<QString>& p
 void LocationsPage::refreshAll() {
     const bool busy = m_model.isBusy();
     m_spinner->setVisible(busy);
-    m_rescan->setEnabled(!busy);
+    setEnabledKeepingFocus(m_rescan, !busy);
     show(m_xplane, m_model.xplanePath(), m_model.xplaneDetected());
     show(m_touchPortal, m_model.touchPortalPlugins(), m_model.tpDetected());
 }
@@ -124,7 +135,7 @@ void LocationsPage::refresh(InstallerModel::Field field) {
     switch (field) {
     case Field::isBusy:
         m_spinner->setVisible(m_model.isBusy());
-        m_rescan->setEnabled(!m_model.isBusy());
+        setEnabledKeepingFocus(m_rescan, !m_model.isBusy());
         break;
     case Field::xplanePath:
     case Field::xplaneDetected:

@@ -20,6 +20,7 @@ public:
 
 private:
     struct FolderCard {
+        QString title;
         GlassCard* card = nullptr;
         QLabel* path = nullptr;
         QLabel* example = nullptr;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -18,7 +19,49 @@ namespace {
 constexpr int logInset = 4;
 constexpr qreal logRadius = 8;
 constexpr int lineGap = 6;
+
+bool isInstallStep(Step step) {
+    return step == Step::installXPPython || step == Step::installPI || step == Step::installTP;
+}
 } // namespace
+
+// The failure message. It wraps, and once it is longer than a few lines it
+// scrolls inside its own area, so that "Retry" and "Back" below it stay in
+// view at any window size and the page itself never needs to scroll.
+class MessageArea : public QScrollArea {
+public:
+    static constexpr int maximumLines = 4;
+
+    MessageArea(QLabel* message, QWidget* parent)
+        : QScrollArea(parent)
+        , m_message(message) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(true);
+        setWidget(message);
+        setFocusPolicy(Qt::NoFocus);
+        viewport()->setAutoFillBackground(false);
+        message->setAutoFillBackground(false);
+        VNTheme::styleScrollBar(verticalScrollBar(), 0);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int cap = maximumLines * m_message->fontMetrics().lineSpacing();
+        const int text = m_message->heightForWidth(width);
+        return std::min(text < 0 ? m_message->sizeHint().height() : text, cap);
+    }
+    QSize sizeHint() const override {
+        const int width = this->width() > 0 ? this->width() : 400;
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(60, heightForWidth(width())); }
+
+private:
+    QLabel* m_message;
+};
 
 LogView::LogView(QWidget* parent)
     : QWidget(parent)
@@ -45,12 +88,7 @@ LogView::LogView(QWidget* parent)
         palette.setColor(group, QPalette::Text, VNTheme::secondary());
     m_text->setPalette(palette);
     m_text->viewport()->setAutoFillBackground(false);
-    m_text->verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-        u"QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 3px;"
-        u" min-height: 24px; }"
-        u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s);
+    VNTheme::styleScrollBar(m_text->verticalScrollBar());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(logInset, logInset, logInset, logInset);
@@ -118,6 +156,7 @@ ProgressPage::ProgressPage(InstallerModel& model, QWidget* parent)
     , m_log(new LogView(this))
     , m_error(
           makeLabel(QString(), VNTextStyle::body, VNTheme::failure(), u"errorLabel"_s, this, true))
+    , m_errorArea(new MessageArea(m_error, this))
     , m_errorActions(new QWidget(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +175,8 @@ ProgressPage::ProgressPage(InstallerModel& model, QWidget* parent)
     column->addWidget(m_log, 1);
 
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(m_error);
+    m_errorArea->setObjectName(u"errorArea"_s);
+    column->addWidget(m_errorArea);
     auto* actions = new QHBoxLayout(m_errorActions);
     actions->setContentsMargins(0, 0, 0, 0);
     auto* retry = new VNButton(u"Retry"_s, VNSecondaryButtonStyle(), m_errorActions);
@@ -160,16 +200,23 @@ void ProgressPage::appeared() {
 }
 
 void ProgressPage::showLabel() {
+    // Once a step has started, the label names the step the sidebar marks:
+    // after a failure, Back moves to an earlier step while the stage label
+    // still holds the failed one.
     const QString& label = m_model.stageLabel();
-    m_stage->setText(label.isEmpty() ? u"Installing\u2026"_s : label);
+    const Step step = m_model.currentStep();
+    m_stage->setText(label.isEmpty()       ? u"Installing\u2026"_s
+                     : isInstallStep(step) ? stepTitle(step)
+                                           : label);
     m_bar->setAccessibleName(m_stage->text());
 }
 
 void ProgressPage::showError() {
     const std::optional<QString>& error = m_model.error();
     m_error->setText(error.value_or(QString()));
-    m_error->setVisible(error.has_value());
-    m_errorActions->setVisible(error.has_value());
+    m_errorArea->setVisible(error.has_value());
+    m_errorArea->updateGeometry();
+    setVisibleKeepingFocus(m_errorActions, error.has_value());
 }
 
 void ProgressPage::refreshAll() {
@@ -183,6 +230,7 @@ void ProgressPage::refresh(InstallerModel::Field field) {
     using Field = InstallerModel::Field;
     switch (field) {
     case Field::stageLabel:
+    case Field::currentStep:
         showLabel();
         break;
     case Field::overallProgress:

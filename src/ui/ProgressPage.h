@@ -2,6 +2,7 @@
 
 #include "WizardPage.h"
 
+class MessageArea;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -60,5 +61,6 @@ private:
     VNProgressBar* m_bar;
     LogView* m_log;
     QLabel* m_error;
+    MessageArea* m_errorArea;
     QWidget* m_errorActions;
 };

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -169,6 +170,16 @@ void styleText(QWidget* widget, VNTextStyle style, const QColor& color) {
     palette.setColor(QPalette::Active, QPalette::Text, color);
     palette.setColor(QPalette::Inactive, QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+void styleScrollBar(QScrollBar* bar, int endMargin) {
+    bar->setStyleSheet(
+        u"QScrollBar:vertical { background: transparent; width: 10px; margin: %1px 2px; }"
+        u"QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 3px;"
+        u" min-height: 24px; }"
+        u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s.arg(
+            endMargin));
 }
 
 } // namespace VNTheme

@@ -1,5 +1,7 @@
 #include "WizardPage.h"
 
+#include "Accessibility.h"
+
 #include <QLabel>
 #include <QPainter>
 
@@ -17,9 +19,37 @@ QLabel* makeLabel(const QString& text, VNTextStyle style, const QColor& color,
     return label;
 }
 
+namespace {
+
+void parkFocusBeforeLeaving(QWidget* control) {
+    QWidget* focus = control->window()->focusWidget();
+    if (!focus || (focus != control && !control->isAncestorOf(focus)))
+        return;
+    QWidget* park = control->parentWidget();
+    while (park && !qobject_cast<WizardPage*>(park) && !park->isWindow())
+        park = park->parentWidget();
+    if (park)
+        park->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
+void setEnabledKeepingFocus(QWidget* control, bool enabled) {
+    if (!enabled && control->isEnabled())
+        parkFocusBeforeLeaving(control);
+    control->setEnabled(enabled);
+}
+
+void setVisibleKeepingFocus(QWidget* control, bool visible) {
+    if (!visible && !control->isHidden())
+        parkFocusBeforeLeaving(control);
+    control->setVisible(visible);
+}
+
 VNDivider::VNDivider(QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(1);
+    setAccessibleRole(this, QAccessible::Separator);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

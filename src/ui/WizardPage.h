@@ -30,6 +30,14 @@ protected:
 QLabel* makeLabel(const QString& text, VNTextStyle style, const QColor& color,
                   const QString& objectName, QWidget* parent, bool wrap = false);
 
+// Disable or hide a control without letting the keyboard focus it holds jump
+// to whatever control comes next in the window (a "Browse…", "Open Logs
+// Folder"), where the next Space would open a window the user never aimed
+// at. The focus waits on the control's page (or the window) instead, and the
+// window then puts it where it belongs.
+void setEnabledKeepingFocus(QWidget* control, bool enabled);
+void setVisibleKeepingFocus(QWidget* control, bool visible);
+
 // The platform's thin separator line, drawn in white at 0.06.
 class VNDivider : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "WizardView.h"
 
+#include "Accessibility.h"
 #include "Buttons.h"
 #include "DonePage.h"
 #include "GlassCard.h"
@@ -15,9 +16,13 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -70,7 +75,7 @@ public:
         : QWidget(parent)
         , m_icon(std::move(icon)) {
         setFixedSize(side + reach.left() + reach.right(), side + reach.top() + reach.bottom());
-        setAccessibleName(u"Vantelo"_s);
+        setAccessibleRole(this, QAccessible::Graphic, u"Vantelo"_s);
     }
 
 protected:
@@ -125,31 +130,65 @@ private:
     QPixmap m_cache;
 };
 
-// The circle in front of a sidebar row: accent up to the current step, dim after it.
-class StepDot : public QWidget {
+// A sidebar row: the step's title behind a circle of 8 that is in the accent
+// colour up to the current step and dim after it. One label, so that a
+// screen reader reads each step once.
+class StepLabel : public QLabel {
 public:
-    explicit StepDot(QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(8, 8);
+    static constexpr int dot = 8;
+    static constexpr int gap = 10;
+
+    StepLabel(const QString& title, QWidget* parent)
+        : QLabel(title, parent) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setIndent(dot + gap);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setContentsMargins(0, 2, 0, 2);
     }
 
     void setReached(bool reached) {
-        if (property("reached").toBool() == reached && property("reached").isValid())
+        if (property("reached").isValid() && property("reached").toBool() == reached)
             return;
         setProperty("reached", reached);
         update();
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(property("reached").toBool() ? VNTheme::accent()
                                                       : QColor(255, 255, 255, 38));
-        painter.drawEllipse(QRectF(rect()));
+        painter.drawEllipse(QRectF(0, (height() - dot) / 2.0, dot, dot));
     }
 };
+
+// The pages of the content card. A scrolling area gives a widget whose height
+// depends on its width the height it prefers for that width; for a page that
+// would mean scrolling the card while the page could still shrink (its log
+// area, its stretch). The stack asks for the least height its page needs, so
+// the card scrolls only when the page cannot fit at all.
+class PageStack : public QStackedWidget {
+public:
+    using QStackedWidget::QStackedWidget;
+
+    int heightForWidth(int width) const override {
+        const QWidget* page = currentWidget();
+        if (!page || !page->layout())
+            return QStackedWidget::heightForWidth(width);
+        const QMargins margins = contentsMargins();
+        return page->layout()->totalMinimumHeightForWidth(width - margins.left() -
+                                                          margins.right()) +
+               margins.top() + margins.bottom();
+    }
+};
+
+bool isInstallStep(Step step) {
+    return step == Step::installXPPython || step == Step::installPI || step == Step::installTP;
+}
 
 QImage applicationIcon(const InstallerModel& model) {
     if (const std::optional<QString> resources = model.bundle().resourcesPath()) {
@@ -188,12 +227,26 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     root->addWidget(new VNDivider(this));
     root->addWidget(makeFooter());
 
-    connect(&m_model, &InstallerModel::changed, this, &WizardView::modelChanged);
+    connect(&m_model, &InstallerModel::changed, this, [this](InstallerModel::Field field) {
+        QWidget* const before = focusWidget();
+        const QPointer<QWidget> previous = before;
+        modelChanged(field);
+        if (before) // once the window has had focus at all
+            restoreFocus(previous);
+    });
     showSidebarRows();
     showStep();
     setTabOrder(m_back, m_forward);
     setTabOrder(m_forward, m_close);
-    resize(900, 660);
+    resize(initialSize(screen()->availableGeometry().size()));
+}
+
+QSize WizardView::initialSize(const QSize& available) {
+    // Room for a title bar and the frame, which the window manager adds.
+    const QSize frame(16, 48);
+    return QSize(900, 660)
+        .boundedTo(available - frame)
+        .expandedTo(QSize(minimumWidth, minimumHeight));
 }
 
 QWidget* WizardView::tag(const QString& text, QWidget* parent) {
@@ -202,6 +255,10 @@ QWidget* WizardView::tag(const QString& text, QWidget* parent) {
 
 bool WizardView::forwardEnabled(const InstallerModel& model) {
     if (model.isBusy())
+        return false;
+    // A failed step is left through Retry or Back only: moving on would reach
+    // the completion page without the failed component installed.
+    if (isInstallStep(model.currentStep()) && model.error())
         return false;
     if (model.currentStep() == Step::choosePaths) {
         const bool needsXPlane = model.doInstallXPPython() || model.doInstallPI();
@@ -279,8 +336,14 @@ QWidget* WizardView::makeSidebar() {
     column->addWidget(new VNDivider(content));
     auto* logs = new VNButton(u"Open Logs Folder"_s, VNSecondaryButtonStyle(), content);
     logs->setObjectName(u"openLogsButton"_s);
-    connect(logs, &QPushButton::clicked, this, [] { LoggerService::shared().revealInFinder(); });
+    connect(logs, &QPushButton::clicked, this, &WizardView::openLogsFolder);
     column->addWidget(logs, 0, Qt::AlignLeft);
+    m_logsProblem = makeLabel(QString(), VNTextStyle::caption, VNTheme::secondary(),
+                              u"logsProblem"_s, content, true);
+    m_logsProblem->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+    m_logsProblem->hide();
+    column->addWidget(m_logsProblem);
     column->addStretch(1);
 
     auto* card = new GlassCard(content, std::nullopt, this);
@@ -292,7 +355,7 @@ QWidget* WizardView::makeSidebar() {
 }
 
 QWidget* WizardView::makeContent() {
-    m_pages = new QStackedWidget;
+    m_pages = new PageStack;
     m_pages->setObjectName(u"pages"_s);
     m_welcome = new WelcomePage(m_model, m_pages);
     m_welcome->setObjectName(u"welcomePage"_s);
@@ -316,6 +379,7 @@ QWidget* WizardView::makeContent() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
+    VNTheme::styleScrollBar(scroll->verticalScrollBar(), static_cast<int>(GlassCard::cornerRadius));
     scroll->setWidget(m_pages);
     // The card shows through: setWidget() turns background filling on.
     scroll->viewport()->setAutoFillBackground(false);
@@ -323,8 +387,11 @@ QWidget* WizardView::makeContent() {
 
     // The card's padding lives inside the scrolling area, so that the shadows
     // of the cards on a page have room and are not cut at the area's edge.
+    // Below the last card there is room for all of its shadow, which falls
+    // 10 down and so reaches 30 beyond the card: cut at 14 it would end in a
+    // hard edge. At the sides the shadow has faded out by the padding.
     m_pages->setContentsMargins(GlassCard::padding, GlassCard::padding, GlassCard::padding,
-                                GlassCard::padding);
+                                std::max(GlassCard::padding, CardShadow::reach().bottom()));
     auto* card = new GlassCard(scroll, std::nullopt, this);
     card->setPadding(0);
     card->setObjectName(u"contentCard"_s);
@@ -346,6 +413,12 @@ QWidget* WizardView::makeFooter() {
     m_forward->setObjectName(u"forwardButton"_s);
     m_close = new VNButton(u"Close"_s, VNPrimaryButtonStyle(), footer);
     m_close->setObjectName(u"closeButton"_s);
+    // The footer's main action is the default button of the window: Return
+    // presses it where no control of the page takes the key.
+    for (QPushButton* main : {m_forward, m_close}) {
+        main->setAutoDefault(false);
+        main->setDefault(true);
+    }
     row->addWidget(m_back);
     row->addStretch(1);
     row->addWidget(m_forward);
@@ -362,12 +435,80 @@ void WizardView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), VNTheme::bgGradient(QRectF(rect())));
 }
 
+void WizardView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QPushButton* main = activeForward();
+        if (main->isVisible() && main->isEnabled())
+            main->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WizardView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // The keyboard starts on the footer's main action, with its focus ring shown.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    restoreFocus(nullptr);
+}
+
+QPushButton* WizardView::activeForward() const {
+    return m_model.currentStep() == Step::done ? m_close : m_forward;
+}
+
+QWidget* WizardView::firstControl(QWidget* page) const {
+    for (QWidget* each = page->nextInFocusChain(); each && each != page;
+         each = each->nextInFocusChain()) {
+        if (page->isAncestorOf(each) && (each->focusPolicy() & Qt::TabFocus) &&
+            each->isVisibleTo(page))
+            return each;
+    }
+    return nullptr;
+}
+
+void WizardView::restoreFocus(QWidget* previous) {
+    QWidget* page = m_pages->currentWidget();
+    const bool parked = previous && (previous == this || qobject_cast<WizardPage*>(previous));
+    if (previous && !parked && previous->isEnabled() && previous->isVisibleTo(this))
+        return;
+    QPushButton* main = activeForward();
+    QWidget* target = nullptr;
+    if (main->isEnabled() && main->isVisibleTo(this))
+        target = main;
+    else if (QWidget* first = firstControl(page); first && first->isEnabled())
+        target = first;
+    else
+        target = page; // nothing to press now: wait on the page, out of harm's way
+    if (focusWidget() != target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void WizardView::openLogsFolder() {
+    m_logsProblem->hide();
+    const QPointer<WizardView> self(this);
+    LoggerService::shared().revealInFinder([self](bool shown) {
+        if (shown || !self)
+            return;
+        const QString path = LoggerService::logFilePath();
+        self->m_logsProblem->setText(
+            u"No file manager could show the logs folder. The log file is %1"_s.arg(path));
+        self->m_logsProblem->show();
+        self->m_model.logLine(
+            u"\u26A0\uFE0F Could not show the logs folder: no file manager answered. "
+            u"The log file is %1"_s.arg(path));
+    });
+}
+
 void WizardView::modelChanged(InstallerModel::Field field) {
     using Field = InstallerModel::Field;
     switch (field) {
     case Field::currentStep:
         showStep();
-        return;
+        break;
     case Field::isBusy:
         m_headerSpinner->setVisible(m_model.isBusy());
         showFooter();
@@ -380,6 +521,7 @@ void WizardView::modelChanged(InstallerModel::Field field) {
         break;
     case Field::xplanePath:
     case Field::touchPortalPlugins:
+    case Field::error:
         showFooter();
         break;
     default:
@@ -407,17 +549,9 @@ void WizardView::showSidebarRows() {
     }
     QWidget* owner = m_stepRows->parentWidget();
     for (const Step step : steps) {
-        auto* row = new QWidget(owner);
+        auto* row = new StepLabel(stepTitle(step), owner);
         row->setObjectName(u"sidebarRow_"_s + stepKey(step));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 2, 0, 2);
-        layout->setSpacing(10);
-        auto* dot = new StepDot(row);
-        dot->setObjectName(u"sidebarDot_"_s + stepKey(step));
-        layout->addWidget(dot, 0, Qt::AlignVCenter);
-        QLabel* title = makeLabel(stepTitle(step), VNTextStyle::body, VNTheme::secondary(),
-                                  u"sidebarLabel_"_s + stepKey(step), row, true);
-        layout->addWidget(title, 1);
+        VNTheme::styleText(row, VNTextStyle::body, VNTheme::secondary());
         m_stepRows->addWidget(row);
     }
     markSidebar();
@@ -426,10 +560,9 @@ void WizardView::showSidebarRows() {
 void WizardView::markSidebar() {
     const Step current = m_model.currentStep();
     for (const Step step : std::as_const(m_shownSidebarSteps)) {
-        const QString key = stepKey(step);
-        if (auto* dot = findChild<StepDot*>(u"sidebarDot_"_s + key))
-            dot->setReached(rawValue(step) <= rawValue(current));
-        if (auto* title = findChild<QLabel*>(u"sidebarLabel_"_s + key)) {
+        if (auto* title =
+                static_cast<StepLabel*>(findChild<QLabel*>(u"sidebarRow_"_s + stepKey(step)))) {
+            title->setReached(rawValue(step) <= rawValue(current));
             const bool isCurrent = step == current;
             VNTheme::styleText(title, VNTextStyle::body,
                                isCurrent ? VNTheme::primary() : VNTheme::secondary());
@@ -440,17 +573,17 @@ void WizardView::markSidebar() {
 
 void WizardView::showFooter() {
     const Step step = m_model.currentStep();
-    m_back->setEnabled(backEnabled(m_model));
+    setEnabledKeepingFocus(m_back, backEnabled(m_model));
     const bool onDone = step == Step::done;
-    m_close->setVisible(onDone);
-    m_forward->setVisible(!onDone);
+    setVisibleKeepingFocus(m_close, onDone);
+    setVisibleKeepingFocus(m_forward, !onDone);
     const QString forwardText = step == Step::review ? u"Install"_s : u"Next"_s;
     if (m_forward->text() != forwardText) {
         m_forward->setText(forwardText);
         m_forward->setAccessibleName(forwardText);
         m_forward->updateGeometry();
     }
-    m_forward->setEnabled(forwardEnabled(m_model));
+    setEnabledKeepingFocus(m_forward, forwardEnabled(m_model));
 }
 
 WizardPage* WizardView::page(PageKind kind) const {
@@ -484,7 +617,19 @@ void WizardView::showPage(PageKind kind) {
                                 ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
                                 : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
     }
+    // The focus inside the page that leaves waits on the window; it is put
+    // on the new page's control or the forward button once the step is shown.
+    if (QWidget* leaving = m_pages->currentWidget(); leaving && leaving != shown) {
+        QWidget* focus = focusWidget();
+        if (focus && leaving->isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+    }
     m_pages->setCurrentWidget(shown);
+
+    // What is installed is read again from the folders chosen now: a folder
+    // may have been picked, or changed on disk, since it was last read.
+    if (kind == PageKind::review)
+        m_model.refreshInstalledStates();
 
     if (kind == PageKind::progress) {
         // Like an appear action, this runs once the change that brought the

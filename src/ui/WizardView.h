@@ -42,12 +42,19 @@ public:
 
     InstallerModel& model() const { return m_model; }
 
+    // The first window size: the preferred one, made to fit the screen's
+    // available area (less room for the window frame) but never below the
+    // minimum size.
+    static QSize initialSize(const QSize& available);
+
 Q_SIGNALS:
     // "Close" on the last step: the application should end.
     void closeRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     enum class PageKind { welcome, locations, review, progress, done };
@@ -67,6 +74,16 @@ private:
     WizardPage* page(PageKind kind) const;
     void forwardPressed();
     void install();
+    void openLogsFolder();
+    // The footer button that moves on: Close on the last step, otherwise the
+    // forward button.
+    QPushButton* activeForward() const;
+    // Puts the keyboard focus where the next key press is expected when the
+    // control that held it has been disabled or hidden: on the forward
+    // button, else on the page's first control, else on the page itself
+    // until one of them becomes available.
+    void restoreFocus(QWidget* previous);
+    QWidget* firstControl(QWidget* page) const;
 
     InstallerModel& m_model;
 
@@ -86,6 +103,8 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
     QPushButton* m_close = nullptr;
+    QLabel* m_logsProblem = nullptr;
+    bool m_shownOnce = false;
 };
 
 // Stable identifiers of the steps, for object names.
