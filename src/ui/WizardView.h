@@ -2,12 +2,14 @@
 
 #include "core/InstallerModel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 
 class DonePage;
 class LocationsPage;
+class QMessageBox;
 class ProgressPage;
 class QLabel;
 class QPushButton;
@@ -43,11 +45,17 @@ public:
     InstallerModel& model() const { return m_model; }
 
 Q_SIGNALS:
-    // "Close" on the last step: the application should end.
+    // "Close" on the last step: the application should end. Also sent once
+    // the running step has ended after the user chose to quit during an install.
     void closeRequested();
+    // The user chose to quit during an install: the window has hidden and
+    // waits for the running step to end (closeRequested follows).
+    void leaving();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Closing during an install asks first; see quitAfterCurrentStep().
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     enum class PageKind { welcome, locations, review, progress, done };
@@ -67,6 +75,9 @@ private:
     WizardPage* page(PageKind kind) const;
     void forwardPressed();
     void install();
+    // Stops the install after its running step, hides the window and asks
+    // the application to end once that step has ended.
+    void quitAfterCurrentStep();
 
     InstallerModel& m_model;
 
@@ -86,6 +97,8 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
     QPushButton* m_close = nullptr;
+    QPointer<QMessageBox> m_quitQuestion;
+    bool m_quitting = false;
 };
 
 // Stable identifiers of the steps, for object names.
