@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     WizardView* window = quorvin.makeWindow();
     QObject::connect(&singleWindow, &SingleWindow::activationRequested, window,
                      [window] { QuorvinApp::bringToFront(*window); });
-    // A window that closes while its last step finishes is no longer the one
-    // to bring to the front: the next launch opens its own.
+    // A window closed during an install waits hidden for its running step;
+    // it is no longer the one to bring forward: the next launch opens its own.
     QObject::connect(window, &WizardView::leaving, &singleWindow, &SingleWindow::release);
     window->show();
     return QApplication::exec();
