@@ -1,12 +1,16 @@
 #include "FileFixtures.h"
 #include "TestSupport.h"
 
+#include "app/SingleWindow.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -63,11 +67,14 @@ public:
         }
     }
 
-    QProcess* start(const QStringList& arguments, const QString& home,
-                    const QString& workingDirectory = QString()) const {
+    // The program set up to run under home, not yet started. The window's
+    // socket and lock go to home's runtime folder (see runtimeFolder()).
+    QProcess* prepare(const QStringList& arguments, const QString& home,
+                      const QString& workingDirectory = QString()) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"HOME"_s, home);
         environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder(home));
         for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
             environment.remove(name);
         auto* process = new QProcess;
@@ -76,8 +83,31 @@ public:
         process->setArguments(arguments);
         if (!workingDirectory.isEmpty())
             process->setWorkingDirectory(workingDirectory);
+        return process;
+    }
+
+    QProcess* start(const QStringList& arguments, const QString& home,
+                    const QString& workingDirectory = QString()) const {
+        QProcess* process = prepare(arguments, home, workingDirectory);
         process->start();
         return process;
+    }
+
+    // The window, on the offscreen platform.
+    QProcess* startWindow(const QString& home) const {
+        QProcess* process = prepare({}, home);
+        QProcessEnvironment environment = process->processEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        process->setProcessEnvironment(environment);
+        process->start();
+        return process;
+    }
+
+    static QString runtimeFolder(const QString& home) {
+        const QString folder = home + u"/runtime"_s;
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
     }
 
     ProgramRun run(const QStringList& arguments, const QString& home,
@@ -210,6 +240,47 @@ int copiedSoFar(const QString& plugins) {
 QString lastLine(const QString& text) {
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last();
+}
+
+// Enough XPPython3 files that its install step takes a while.
+void addManyFiles(const ProgramBundle& bundle) {
+    for (int i = 0; i < 1500; ++i)
+        bundle.write(u"xppython3/XPPython3/lib/p%1/m%2.py"_s.arg(i / 50).arg(i % 50),
+                     QByteArray(2048, 'a'));
+}
+
+// Waits until a line of installer.log under home starts with the text.
+bool waitForLogged(const QString& home, const QString& start) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000) {
+        for (const QString& message : logMessagesUnder(home)) {
+            if (message.startsWith(start))
+                return true;
+        }
+        QThread::msleep(2);
+    }
+    return false;
+}
+
+// Waits until a window listens on the socket of the one-window rule.
+bool waitForWindowSocket() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        QLocalSocket probe;
+        probe.connectToServer(SingleWindow::socketPath());
+        if (probe.waitForConnected(100))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+int exitCodeOf(QProcess& process) {
+    if (process.state() != QProcess::NotRunning && !process.waitForFinished(120000))
+        return -2;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 } // namespace
@@ -722,6 +793,149 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/launcher.py"_s)
                      .isSymLink());
         QVERIFY(!QFileInfo::exists(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/sub"_s));
+    }
+
+    // `quorvin --install … | head -3`: standard output going away neither
+    // stops nor changes the work.
+    void closedStandardOutputChangesNothing() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        int pipeEnds[2];
+        QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        ::close(pipeEnds[0]); // nobody reads: every write to it fails
+        const int writeEnd = pipeEnds[1];
+        std::unique_ptr<QProcess> process(bundle.prepare(
+            {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home));
+        process->setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+        process->start();
+        const int exitCode = exitCodeOf(*process);
+        ::close(writeEnd);
+
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(process->readAllStandardError(), QByteArray());
+        const QStringList logged = logMessagesUnder(m_home);
+        for (const Step step : {Step::installXPPython, Step::installPI, Step::installTP})
+            QVERIFY(logged.contains(u"\u2022 "_s + stepTitle(step) + u" completed"_s));
+        QCOMPARE(filesOf(m_xplane + u"/Resources/plugins/XPPython3"_s),
+                 filesOf(bundle.xppython3()));
+        QVERIFY(
+            QFileInfo::exists(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/entry.tp"_s));
+    }
+
+    void stopSignalEndsAfterTheRunningStep_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Ctrl-C") << SIGINT << u"SIGINT"_s;
+        QTest::newRow("logout") << SIGTERM << u"SIGTERM"_s;
+    }
+
+    // The step that runs finishes whole, no further one starts, the log says
+    // what was not installed and the exit status says the run was stopped.
+    void stopSignalEndsAfterTheRunningStep() {
+        QFETCH(int, signal);
+        QFETCH(QString, name);
+        const ProgramBundle bundle(path(u"bundle"_s));
+        addManyFiles(bundle);
+        std::unique_ptr<QProcess> process(bundle.start(
+            {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home));
+        QVERIFY(waitForLogged(m_home, u"\u2022 Destination: "_s));
+        QCOMPARE(::kill(static_cast<pid_t>(process->processId()), signal), 0);
+
+        QCOMPARE(exitCodeOf(*process), 128 + signal);
+        const QStringList logged = logMessagesUnder(m_home);
+        QCOMPARE(
+            logged.mid(logged.size() - 2),
+            (QStringList{u"\u2022 "_s + stepTitle(Step::installXPPython) + u" completed"_s,
+                         u"\u26A0\uFE0F Installation stopped; not installed: "_s +
+                             stepTitle(Step::installPI) + u", "_s + stepTitle(Step::installTP)}));
+        QCOMPARE(filesOf(m_xplane + u"/Resources/plugins/XPPython3"_s),
+                 filesOf(bundle.xppython3()));
+        QVERIFY(!QFileInfo::exists(m_xplane + u"/Resources/plugins/PythonPlugins"_s));
+        QCOMPARE(folderEntries(m_touchPortal), QStringList{});
+        const QString err = QString::fromUtf8(process->readAllStandardError());
+        QVERIFY2(lastLine(err).startsWith(u"Installation stopped by "_s + name), qPrintable(err));
+    }
+
+    // A second Quorvin process writes its own log beside the running one's,
+    // which it neither empties nor adds to.
+    void eachRunningProcessHasItsOwnLog() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        addManyFiles(bundle);
+        const QString logs = m_home + u"/Library/Logs/Quorvin/"_s;
+        std::unique_ptr<QProcess> install(bundle.start(
+            {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home));
+        QVERIFY(waitForLogged(m_home, u"\u2022 Destination: "_s));
+        const auto pid = static_cast<pid_t>(install->processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0); // held in the middle of its run
+        const QByteArray installLog = readFile(logs + u"installer.log"_s);
+
+        const ProgramRun status = bundle.run({u"--status"_s}, m_home);
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QCOMPARE(status.exitCode, 0);
+        const QString notice = u"\u2022 Another Quorvin process is writing installer.log; this one "
+                               u"writes installer-2.log"_s;
+        QCOMPARE(status.logged().value(0), notice);
+        QCOMPARE(readFile(logs + u"installer.log"_s), installLog);
+        QCOMPARE(readFile(logs + u"installer-2.log"_s).count('\n'), status.logged().size());
+
+        QCOMPARE(exitCodeOf(*install), 0);
+        const QByteArray whole = readFile(logs + u"installer.log"_s);
+        QVERIFY(whole.startsWith(installLog));
+        QVERIFY(!whole.contains(notice.toUtf8()));
+        QCOMPARE(logMessagesUnder(m_home).last(),
+                 u"\u2022 "_s + stepTitle(Step::installTP) + u" completed"_s);
+
+        // Alone again, a process takes installer.log.
+        const ProgramRun lone = bundle.run({u"--status"_s}, m_home);
+        QCOMPARE(lone.exitCode, 0);
+        QVERIFY(!lone.out.contains(notice));
+        QCOMPARE(logMessagesUnder(m_home), lone.logged());
+    }
+
+    // One window per user: a later launch brings the open one forward and
+    // ends, whoever holds the window, after a killed one, and when two race.
+    void oneWindowPerUser() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ProgramBundle::runtimeFolder(m_home)));
+        {
+            SingleWindow held;
+            QCOMPARE(held.claim(), SingleWindow::Claim::mine);
+            QSignalSpy asked(&held, &SingleWindow::activationRequested);
+            std::unique_ptr<QProcess> launch(bundle.startWindow(m_home));
+            QTRY_COMPARE_WITH_TIMEOUT(launch->state(), QProcess::NotRunning, 20000);
+            QCOMPARE(exitCodeOf(*launch), 0);
+            QCOMPARE(asked.count(), 1);
+            // It made no model: no log was emptied or taken.
+            QVERIFY(!QFileInfo::exists(m_home + u"/Library/Logs"_s));
+        }
+
+        std::unique_ptr<QProcess> first(bundle.startWindow(m_home));
+        QVERIFY(waitForWindowSocket());
+        std::unique_ptr<QProcess> second(bundle.startWindow(m_home));
+        QCOMPARE(exitCodeOf(*second), 0);
+        QVERIFY(!first->waitForFinished(300)); // still open
+
+        // Killed, the first leaves its socket; the next launch replaces it.
+        first->kill();
+        first->waitForFinished();
+        QVERIFY(QFileInfo::exists(SingleWindow::socketPath()));
+        std::unique_ptr<QProcess> third(bundle.startWindow(m_home));
+        QVERIFY(waitForWindowSocket());
+        QVERIFY(!third->waitForFinished(300));
+        third->kill();
+        third->waitForFinished();
+
+        for (int round = 0; round < 3; ++round) {
+            std::unique_ptr<QProcess> a(bundle.startWindow(m_home));
+            std::unique_ptr<QProcess> b(bundle.startWindow(m_home));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning, 20000);
+            QProcess& ended = a->state() == QProcess::NotRunning ? *a : *b;
+            QProcess& open = &ended == a.get() ? *b : *a;
+            QCOMPARE(exitCodeOf(ended), 0);
+            QVERIFY(!open.waitForFinished(300));
+            open.kill();
+            open.waitForFinished();
+        }
     }
 
 private:

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 #include <deque>
 
@@ -41,6 +43,7 @@ private:
 };
 
 } // namespace
+Q_DECLARE_METATYPE(Step)
 
 class TestInstallFlow : public QObject {
     Q_OBJECT
@@ -62,6 +65,9 @@ private Q_SLOTS:
     void stepStartIsQueuedBeforeItsInstaller();
     void missingFoldersFailWithTheirMessages_data();
     void missingFoldersFailWithTheirMessages();
+    void stopLetsTheRunningStepFinishAndStartsNoOther_data();
+    void stopLetsTheRunningStepFinishAndStartsNoOther();
+    void stopWithoutARunChangesNothing();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -283,6 +289,78 @@ void TestInstallFlow::missingFoldersFailWithTheirMessages() {
     QVERIFY(m->log().last().endsWith(u" failed: "_s + message));
     QCOMPARE(treeOf(m_fixture->folders.path()),
              (QStringList{u"TouchPortal"_s, u"TouchPortal/plugins"_s, u"X-Plane 12"_s}));
+}
+
+void TestInstallFlow::stopLetsTheRunningStepFinishAndStartsNoOther_data() {
+    QTest::addColumn<Step>("stopDuring");
+    QTest::addColumn<QStringList>("notInstalled");
+    QTest::newRow("first of three")
+        << Step::installXPPython
+        << QStringList{stepTitle(Step::installPI), stepTitle(Step::installTP)};
+    QTest::newRow("second of three") << Step::installPI << QStringList{stepTitle(Step::installTP)};
+    QTest::newRow("last: the run completes") << Step::installTP << QStringList{};
+}
+
+void TestInstallFlow::stopLetsTheRunningStepFinishAndStartsNoOther() {
+    QFETCH(Step, stopDuring);
+    QFETCH(QStringList, notInstalled);
+    const InstallFixture& f = *m_fixture;
+    ModelUnderTest m = makeInstallModel(*m_fixture);
+    int ended = 0;
+    connect(m.model.get(), &InstallerModel::installEnded, this, [&] { ++ended; });
+
+    m->runInstallFlow();
+    QVERIFY(m->isInstalling());
+    // Task by task up to the start of the step to stop in; its work may
+    // already be running on the install thread.
+    QElapsedTimer timer;
+    timer.start();
+    while (!(m->currentStep() == stopDuring && m->isBusy()) && timer.elapsed() < 30000) {
+        if (!m.queues->runNextMainTask())
+            QThread::msleep(1);
+    }
+    QCOMPARE(m->currentStep(), stopDuring);
+    QVERIFY(m->stopAfterCurrentStep());
+    QVERIFY(m.queues->runMainUntil([&] { return !m->isInstalling(); }));
+    m.queues->waitForBackground();
+    m.queues->runPendingMainTasks();
+
+    QCOMPARE(ended, 1);
+    QVERIFY(!m->isBusy());
+    QCOMPARE(m->error(), std::nullopt);
+    const QStringList logged = m_home->logMessages();
+    QCOMPARE(m->log(), logged);
+    // The step that was running completed and says so.
+    QVERIFY(logged.contains(u"\u2022 "_s + stepTitle(stopDuring) + u" completed"_s));
+    if (notInstalled.isEmpty()) {
+        QCOMPARE(m->currentStep(), Step::done);
+        QVERIFY(logged.last().endsWith(u" completed"_s));
+    } else {
+        QCOMPARE(m->currentStep(), stopDuring);
+        QCOMPARE(logged.last(), u"\u26A0\uFE0F Installation stopped; not installed: "_s +
+                                    notInstalled.join(u", "_s));
+    }
+    // What was installed is whole; what was not is untouched.
+    QCOMPARE(QFileInfo::exists(f.pythonPlugins()), stopDuring != Step::installXPPython);
+    QCOMPARE(QFileInfo::exists(f.tpPlugin()), notInstalled.isEmpty());
+    QVERIFY(QFileInfo::exists(f.xppython3() + u"/version.json"_s));
+
+    // A new run after a stop goes all the way.
+    m->runInstallFlow();
+    QVERIFY(finishRun(m));
+    QCOMPARE(m->currentStep(), Step::done);
+    QCOMPARE(ended, 2);
+    QVERIFY(QFileInfo::exists(f.tpPlugin() + u"/version.json"_s));
+}
+
+void TestInstallFlow::stopWithoutARunChangesNothing() {
+    ModelUnderTest m = makeInstallModel(*m_fixture);
+    QVERIFY(!m->isInstalling());
+    QVERIFY(!m->stopAfterCurrentStep());
+    m->runInstallFlow();
+    QVERIFY(finishRun(m));
+    QVERIFY(!m->stopAfterCurrentStep());
+    QVERIFY(!m->log().join(u'\n').contains(u"stopped"_s));
 }
 
 QUORVIN_TEST_MAIN(TestInstallFlow)

@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -107,6 +110,53 @@ private Q_SLOTS:
         QCOMPARE(m_home->logMessages(), QStringList{u"next launch"_s});
     }
 
+    void heldLogFilesAreLeftAlone_data() {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QString>("written"); // empty: standard output only
+        QTest::newRow("installer.log held") << 1 << u"installer-2.log"_s;
+        QTest::newRow("two held") << 2 << u"installer-3.log"_s;
+        QTest::newRow("all held") << LoggerService::logFileNames << QString();
+    }
+
+    // Files another process holds (a lock on another open file description
+    // conflicts as one of another process does) are neither emptied nor written.
+    void heldLogFilesAreLeftAlone() {
+        QFETCH(int, held);
+        QFETCH(QString, written);
+        const QString folder = LoggerService::logFolderPath() + u'/';
+        QList<int> holders;
+        for (int number = 1; number <= held; ++number) {
+            const QString path = folder + LoggerService::logFileName(number);
+            writeFile(path, "[2020-01-01T00:00:00Z] the running process\n");
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+            holders.append(fd);
+        }
+        const LoggerService& logger = LoggerService::shared();
+        logger.reset();
+        logger.append(u"mine"_s);
+
+        for (int number = 1; number <= held; ++number)
+            QCOMPARE(readFile(folder + LoggerService::logFileName(number)),
+                     QByteArray("[2020-01-01T00:00:00Z] the running process\n"));
+        if (!written.isEmpty()) {
+            QCOMPARE(LoggerService::logFilePath(), folder + written);
+            const QStringList lines = fileLinesWithoutStamps(folder + written);
+            QCOMPARE(lines, (QStringList{u"\u2022 Another Quorvin process is writing "
+                                         u"installer.log; this one writes "_s +
+                                             written,
+                                         u"mine"_s}));
+        }
+        for (const int fd : std::as_const(holders))
+            ::close(fd);
+
+        // Alone again: installer.log.
+        logger.reset();
+        logger.append(u"alone"_s);
+        QCOMPARE(LoggerService::logFilePath(), folder + u"installer.log"_s);
+        QCOMPARE(m_home->logMessages(), QStringList{u"alone"_s});
+    }
+
     void modelLogLineReachesFileAtOnceAndScreenThroughMainQueue() {
         BundleFixture bundle;
         ModelUnderTest m = makeModel(bundle.bundle());
@@ -168,6 +218,14 @@ private Q_SLOTS:
     }
 
 private:
+    static QStringList fileLinesWithoutStamps(const QString& path) {
+        static const QRegularExpression stamp(u"^\\[[^\\]]*\\] "_s);
+        QStringList lines = QString::fromUtf8(readFile(path)).split(u'\n', Qt::SkipEmptyParts);
+        for (QString& line : lines)
+            line.remove(stamp);
+        return lines;
+    }
+
     std::unique_ptr<TestHome> m_home;
 };
 

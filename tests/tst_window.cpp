@@ -1,6 +1,7 @@
 // The wizard window driven through its widgets on the offscreen platform,
 // with the model on the real event loop.
 
+#include "InstallFixture.h"
 #include "TestSupport.h"
 
 #include "ui/Buttons.h"
@@ -8,6 +9,7 @@
 #include "ui/Indicators.h"
 #include "ui/ProgressPage.h"
 #include "ui/StatusBlock.h"
+#include "ui/QuorvinApp.h"
 #include "ui/Theme.h"
 #include "ui/WizardView.h"
 
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -255,6 +258,8 @@ private Q_SLOTS:
     void installWithNothingChosenGoesStraightToDone();
     void wholeInstallThroughTheWindow();
     void failureOffersRetryAndBack();
+    void closingDuringAnInstallAsksFirst();
+    void bringToFrontRestoresTheWindow();
     void sidebarFollowsStepAndChoice();
     void welcomeTexts();
     void locationCards_data();
@@ -536,6 +541,77 @@ void WindowTest::failureOffersRetryAndBack() {
     QCOMPARE(w.pages->currentWidget()->objectName(), u"reviewPage"_s);
     QTest::qWait(100);
     QCOMPARE(w.runsStarted(), 2);
+}
+
+// Closing while installing asks first. "Keep Installing" changes nothing;
+// "Quit After This Step" hides the window, lets the running step finish,
+// logs what was not installed, and only then asks the application to end.
+void WindowTest::closingDuringAnInstallAsksFirst() {
+    InstallFixture fixture;
+    for (int i = 0; i < 1500; ++i) // a first step that takes a while
+        fixture.bundle.writeResource(
+            u"xppython3/XPPython3/lib/p%1/m%2.py"_s.arg(i / 50).arg(i % 50), QByteArray(2048, 'a'));
+    const std::unique_ptr<InstallerModel> model =
+        makeWindowModel(fixture.bundle.bundle(), {fixture.xplane(), fixture.touchPortal()});
+    model->pickXPlane();
+    model->pickTP();
+    WizardView view(*model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy closeRequested(&view, &WizardView::closeRequested);
+    QSignalSpy leaving(&view, &WizardView::leaving);
+    QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
+
+    model->setCurrentStep(Step::review);
+    QTest::mouseClick(view.findChild<QPushButton*>(u"forwardButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(model->isBusy());
+    QCOMPARE(model->currentStep(), Step::installXPPython);
+
+    const auto closeAndAnswer = [&view](const QString& buttonName) {
+        QVERIFY(!view.close());
+        QMessageBox* question = nullptr;
+        for (QMessageBox* box : view.findChildren<QMessageBox*>(u"quitQuestion"_s)) {
+            if (box->isVisible())
+                question = box;
+        }
+        QVERIFY(question);
+        QCOMPARE(question->text(), u"An installation is in progress."_s);
+        QTest::mouseClick(question->findChild<QPushButton*>(buttonName), Qt::LeftButton);
+    };
+    closeAndAnswer(u"keepInstallingButton"_s);
+    QVERIFY(view.isVisible());
+    QVERIFY(model->isInstalling());
+    QCOMPARE(leaving.count(), 0);
+
+    closeAndAnswer(u"quitAfterStepButton"_s);
+    QVERIFY(!view.isVisible());
+    QCOMPARE(leaving.count(), 1);
+    QCOMPARE(closeRequested.count(), 0); // the step is still running
+    QTRY_COMPARE_WITH_TIMEOUT(closeRequested.count(), 1, 60000);
+    QCOMPARE(lastWindowClosed.count(), 0);
+    QVERIFY(!model->isInstalling());
+    const QStringList logged = logMessagesUnder(QDir::homePath());
+    QCOMPARE(logged.mid(logged.size() - 2),
+             (QStringList{u"\u2022 "_s + stepTitle(Step::installXPPython) + u" completed"_s,
+                          u"\u26A0\uFE0F Installation stopped; not installed: "_s +
+                              stepTitle(Step::installPI) + u", "_s + stepTitle(Step::installTP)}));
+    QVERIFY(QFileInfo::exists(fixture.xppython3() + u"/version.json"_s));
+    QVERIFY(!QFileInfo::exists(fixture.pythonPlugins()));
+
+    // Without an install running, the window closes without a question.
+    view.show();
+    QVERIFY(view.close());
+}
+
+void WindowTest::bringToFrontRestoresTheWindow() {
+    Window w;
+    w.view->showMinimized();
+    QuorvinApp::bringToFront(*w.view);
+    QVERIFY(!w.view->isMinimized());
+    QVERIFY(w.view->isVisible());
+    w.view->hide();
+    QuorvinApp::bringToFront(*w.view);
+    QVERIFY(w.view->isVisible());
 }
 
 void WindowTest::sidebarFollowsStepAndChoice() {

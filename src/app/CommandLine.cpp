@@ -91,7 +91,10 @@ Without options the installer window opens with all three components ticked.
   --install     without opening a window: install the ticked components and
                 print what is installed afterwards; exit status 0 on success,
                 1 when a step failed (its message is the last line on
-                standard error), 2 on a usage error
+                standard error), 2 on a usage error, 128+N when signal N
+                (130 for SIGINT, Ctrl-C; 143 for SIGTERM) stopped it: the
+                running step finishes, the later ones are not started and
+                the log names them
   --xplane DIR       with --install: the X-Plane folder, remembered as a
                      choice in the window is
   --touchportal DIR  with --install: the Touch Portal plugins folder
@@ -100,7 +103,9 @@ Without options the installer window opens with all three components ticked.
   --help        show this text
   --version     show the installer's version and the bundled component versions
 
-The installer log is ~/Library/Logs/Quorvin/installer.log.
+The installer log is ~/Library/Logs/Quorvin/installer.log; while another
+Quorvin process writes it, a second one writes installer-2.log beside it.
+Starting the window while one is open brings that one to the front.
 )"_s.arg(programName);
 }
 

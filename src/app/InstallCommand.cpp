@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "StatusCommand.h"
+#include "StopSignals.h"
 
 #include "core/InstallerModel.h"
 
@@ -54,17 +55,20 @@ int usageError(const QString& programName, const QString& error) {
     return 2;
 }
 
-// Runs the install flow and returns once it reached done or stopped on a failure.
+// Runs the install flow and returns once it reached done, stopped on a
+// failure or stopped after a step on a signal.
 void installAndWait(InstallerModel& model) {
     QEventLoop loop;
-    QObject::connect(&model, &InstallerModel::changed, &loop, [&](InstallerModel::Field field) {
-        if ((field == InstallerModel::Field::currentStep && model.currentStep() == Step::done) ||
-            (field == InstallerModel::Field::error && model.error()))
-            loop.quit();
-    });
+    QObject::connect(&model, &InstallerModel::installEnded, &loop, &QEventLoop::quit);
     model.runInstallFlow();
-    if (!model.installSteps().isEmpty())
+    if (model.isInstalling())
         loop.exec();
+}
+
+// 128 + the signal's number, as a shell reports a process ended by it.
+int stoppedBySignal(int signal, const QString& what) {
+    print(stderr, u"Installation stopped by %1: %2\n"_s.arg(StopSignals::name(signal), what));
+    return 128 + signal;
 }
 
 } // namespace
@@ -81,6 +85,9 @@ int runInstallCommand(const CommandLine& command, const QString& programName) {
         !(touchPortal = existingFolder(*command.touchPortalFolder, u"--touchportal"_s, &error)))
         return usageError(programName, error);
 
+    // From here on SIGINT and SIGTERM (Ctrl-C, a logout) let the running step
+    // finish, start no further one, and end the command with 128 + signal.
+    StopSignals stopSignals;
     InstallerEnvironment environment = InstallerEnvironment::forProcess();
     environment.arguments = command.modelArguments;
     environment.folderPanel = std::make_unique<GivenFolderPanel>(xplane, touchPortal);
@@ -101,8 +108,26 @@ int runInstallCommand(const CommandLine& command, const QString& programName) {
             programName,
             u"the Touch Portal plugins folder is not known: give it with --touchportal DIR"_s);
 
+    bool stopping = false;
+    QObject::connect(&stopSignals, &StopSignals::arrived, &model, [&](int signal) {
+        if (!stopping && model.stopAfterCurrentStep()) {
+            stopping = true;
+            print(stderr, u"%1 received: stopping after %2\u2026\n"_s.arg(
+                              StopSignals::name(signal), stepTitle(model.currentStep())));
+        }
+    });
+    QCoreApplication::processEvents(); // a signal that came during detection
+    if (const int signal = stopSignals.first()) {
+        model.logLine(InstallerModel::notInstalledLine(model.installSteps()));
+        return stoppedBySignal(signal, u"nothing was installed"_s);
+    }
+
     installAndWait(model);
     QCoreApplication::processEvents(); // lines still queued for the screen
+    // A signal during the last step stops nothing: the run then completed.
+    if (const int signal = stopSignals.first();
+        signal && !model.error() && model.currentStep() != Step::done)
+        return stoppedBySignal(signal, u"the log names what was not installed"_s);
     if (const std::optional<QString> failure = model.error()) {
         print(stderr, *failure + u"\n"_s);
         return 1;

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "InstallCommand.h"
+#include "SingleWindow.h"
 #include "StatusCommand.h"
 
 #include "core/InstallerModel.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +28,10 @@ QStringList rawArguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Standard output going away (`quorvin --install | head -3`) must not end
+    // the work: writes to it then fail with EPIPE and the log file goes on.
+    std::signal(SIGPIPE, SIG_IGN);
+
     const QStringList arguments = rawArguments(argc, argv);
     const QString programName = QFileInfo(arguments.value(0, u"quorvin"_s)).fileName();
     const CommandLine command = CommandLine::parse(arguments);
@@ -65,7 +71,26 @@ int main(int argc, char** argv) {
         QApplication::setWindowIcon(QIcon(*resources + u"/AppIcon.png"_s));
     QApplication::setDesktopFileName(u"quorvin"_s);
 
+    // One window per user: a launch while it is open brings it to the front.
+    SingleWindow singleWindow;
+    switch (singleWindow.claim()) {
+    case SingleWindow::Claim::mine:
+        break;
+    case SingleWindow::Claim::activated:
+        return 0;
+    case SingleWindow::Claim::notAnswering:
+        print(stderr, programName + u": another Quorvin window is open but does not answer; "
+                                    u"close it, or end its process, and try again\n"_s);
+        return 1;
+    }
+
     QuorvinApp quorvin;
-    quorvin.makeWindow()->show();
+    WizardView* window = quorvin.makeWindow();
+    QObject::connect(&singleWindow, &SingleWindow::activationRequested, window,
+                     [window] { QuorvinApp::bringToFront(*window); });
+    // A window closed during an install waits hidden for its running step;
+    // it is no longer the one to bring forward: the next launch opens its own.
+    QObject::connect(window, &WizardView::leaving, &singleWindow, &SingleWindow::release);
+    window->show();
     return QApplication::exec();
 }

@@ -24,13 +24,38 @@ void InstallerModel::runInstallFlow() {
     const QList<Step> steps = installSteps();
     if (steps.isEmpty())
         return;
+    m_installing = true;
+    m_stopRequested = false;
     run(steps, 0);
+}
+
+QString InstallerModel::notInstalledLine(const QList<Step>& steps) {
+    QStringList titles;
+    for (const Step step : steps)
+        titles.append(stepTitle(step));
+    return u"\u26A0\uFE0F Installation stopped; not installed: "_s + titles.join(u", "_s);
+}
+
+bool InstallerModel::stopAfterCurrentStep() {
+    if (!m_installing)
+        return false;
+    m_stopRequested = true;
+    return true;
+}
+
+void InstallerModel::endInstallRun() {
+    m_installing = false;
+    m_stopRequested = false;
+    Q_EMIT installEnded();
 }
 
 void InstallerModel::run(const QList<Step>& steps, qsizetype index) {
     if (index >= steps.size()) {
         refreshInstalledStates();
-        m_queues->postMain([this] { setCurrentStep(Step::done); });
+        m_queues->postMain([this] {
+            setCurrentStep(Step::done);
+            endInstallRun();
+        });
         return;
     }
 
@@ -59,6 +84,12 @@ void InstallerModel::run(const QList<Step>& steps, qsizetype index) {
             m_queues->postMain([this, steps, index, step] {
                 logLine(u"\u2022 "_s + stepTitle(step) + u" completed"_s);
                 setIsBusy(false);
+                const QList<Step> rest = steps.mid(index + 1);
+                if (m_stopRequested && !rest.isEmpty()) {
+                    logLine(notInstalledLine(rest));
+                    endInstallRun();
+                    return;
+                }
                 run(steps, index + 1);
             });
         } else {
@@ -66,6 +97,7 @@ void InstallerModel::run(const QList<Step>& steps, qsizetype index) {
                 setIsBusy(false);
                 setError(message);
                 logLine(u"\u274C "_s + stepTitle(step) + u" failed: "_s + message);
+                endInstallRun();
             });
         }
     });

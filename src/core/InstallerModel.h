@@ -137,6 +137,17 @@ public:
     // install thread. Called by the progress page.
     void runInstallFlow();
 
+    // Whether an install run has started and not yet ended (done, failed or
+    // stopped). Main thread only.
+    bool isInstalling() const { return m_installing; }
+    // Main thread. Lets the running step finish (a copy is never cut short),
+    // starts no further step, and logs one warning that names the steps that
+    // will not run. installEnded() follows once the running step has ended.
+    // Returns false, changing nothing, when no run is in progress.
+    bool stopAfterCurrentStep();
+    // The warning that names the steps a stopped run did not install.
+    static QString notInstalledLine(const QList<Step>& steps);
+
     // The one logging call, from any thread: the line goes to installer.log at
     // once and to the on-screen log through the main queue.
     void logLine(const QString& line);
@@ -237,12 +248,17 @@ public:
 
 Q_SIGNALS:
     void changed(InstallerModel::Field field);
+    // An install run ended: every step done, a step failed, or the run was
+    // stopped after a step. Emitted on the main thread once the run's last
+    // line is in installer.log and its last field is set.
+    void installEnded();
 
 private:
     void detectMode(const QStringList& arguments);
     void applyModeDefaults();
     void setBundleVersion(std::optional<BundleVersion> version);
     void appendLogEntry(const QString& line);
+    void endInstallRun();
     // The folder panel's answer; none when cancelled or when there is no panel.
     std::optional<QString> askForFolder(const QString& confirmText);
 
@@ -270,6 +286,10 @@ private:
     std::optional<QString> m_installedPI_Version;
     std::optional<QString> m_installedTP_Version;
     LoggerService& m_logger = LoggerService::shared();
+    // The install run, main thread only: whether one is in progress and
+    // whether it is to stop after its running step.
+    bool m_installing = false;
+    bool m_stopRequested = false;
     const QString m_xpBookmarkKey = QStringLiteral("xpRootBookmark");
     const QString m_tpBookmarkKey = QStringLiteral("tpPluginsBookmark");
 

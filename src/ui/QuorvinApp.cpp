@@ -26,3 +26,10 @@ WizardView* QuorvinApp::makeWindow() {
     connect(window, &WizardView::closeRequested, qApp, &QApplication::quit);
     return window;
 }
+
+void QuorvinApp::bringToFront(QWidget& window) {
+    window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}

@@ -5,6 +5,7 @@
 #include <memory>
 
 class InstallerModel;
+class QWidget;
 class WizardView;
 
 // The application entry: one model for the whole process, created when the
@@ -21,6 +22,9 @@ public:
     // A new window over the shared model. "Close" in it ends the application.
     // The window deletes itself when closed.
     WizardView* makeWindow();
+
+    // Shows the window, restored if minimised, raised above the others and active.
+    static void bringToFront(QWidget& window);
 
 private:
     std::unique_ptr<InstallerModel> m_model;

@@ -7,17 +7,21 @@
 #include "Indicators.h"
 #include "LocationsPage.h"
 #include "ProgressPage.h"
+#include "QuitQuestion.h"
 #include "ReviewPage.h"
 #include "Shapes.h"
 #include "StatusTag.h"
 #include "Theme.h"
 #include "WelcomePage.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -268,6 +272,36 @@ bool WizardView::forwardEnabled(const InstallerModel& model) {
             return false;
     }
     return true;
+}
+
+void WizardView::closeEvent(QCloseEvent* event) {
+    if (!m_model.isInstalling() || m_quitting) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (m_quitQuestion && m_quitQuestion->isVisible())
+        return; // already asking
+    m_quitQuestion = makeQuitWhileInstallingQuestion(this);
+    connect(m_quitQuestion, &QMessageBox::buttonClicked, this, [this](QAbstractButton* button) {
+        if (button->objectName() == u"quitAfterStepButton"_s)
+            quitAfterCurrentStep();
+    });
+    m_quitQuestion->open();
+}
+
+void WizardView::quitAfterCurrentStep() {
+    m_quitting = true;
+    if (!m_model.stopAfterCurrentStep()) {
+        close(); // the run ended while the question was open
+        return;
+    }
+    // The running step is never cut short; its end is logged before the
+    // application ends.
+    connect(&m_model, &InstallerModel::installEnded, this, &WizardView::closeRequested,
+            Qt::SingleShotConnection);
+    hide();
+    Q_EMIT leaving();
 }
 
 bool WizardView::backEnabled(const InstallerModel& model) {

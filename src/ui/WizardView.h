@@ -2,12 +2,14 @@
 
 #include "core/InstallerModel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 
 class DonePage;
 class LocationsPage;
+class QMessageBox;
 class ProgressPage;
 class QLabel;
 class QPushButton;
@@ -48,13 +50,19 @@ public:
     static QSize initialSize(const QSize& available);
 
 Q_SIGNALS:
-    // "Close" on the last step: the application should end.
+    // "Close" on the last step: the application should end. Also sent once
+    // the running step has ended after the user chose to quit during an install.
     void closeRequested();
+    // The user chose to quit during an install: the window has hidden and
+    // waits for the running step to end (closeRequested follows).
+    void leaving();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closing during an install asks first; see quitAfterCurrentStep().
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     enum class PageKind { welcome, locations, review, progress, done };
@@ -84,6 +92,9 @@ private:
     // until one of them becomes available.
     void restoreFocus(QWidget* previous);
     QWidget* firstControl(QWidget* page) const;
+    // Stops the install after its running step, hides the window and asks
+    // the application to end once that step has ended.
+    void quitAfterCurrentStep();
 
     InstallerModel& m_model;
 
@@ -105,6 +116,8 @@ private:
     QPushButton* m_close = nullptr;
     QLabel* m_logsProblem = nullptr;
     bool m_shownOnce = false;
+    QPointer<QMessageBox> m_quitQuestion;
+    bool m_quitting = false;
 };
 
 // Stable identifiers of the steps, for object names.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+class QLocalServer;
+
+// One installer window per user. The process that shows the window holds an
+// flock on a lock file and listens on a local socket beside it, both in
+// $XDG_RUNTIME_DIR (the temporary folder when that is unset). A later launch
+// that finds the lock held connects and asks that window to come to the
+// front. The lock decides which of two racing launches opens the window, and
+// it ends with its process, so a socket left by a killed one is stale and is
+// replaced.
+class SingleWindow : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Claim {
+        mine,         // this process shows the window
+        activated,    // the window of another process was asked to the front
+        notAnswering, // another process holds the window but did not answer
+    };
+
+    explicit SingleWindow(QObject* parent = nullptr);
+    ~SingleWindow() override;
+
+    // Claims the window for this process or, when another process has it,
+    // asks that one to show itself, waiting at most timeout for an answer.
+    Claim claim(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Lets a later launch open a window of its own.
+    void release();
+
+    static QString socketPath();
+    static QString lockPath();
+
+Q_SIGNALS:
+    // Another launch asked for the window (main thread).
+    void activationRequested();
+
+private:
+    enum class Lock { taken, heldByOther, unavailable };
+    Lock tryLock();
+    void listen();
+    void answer();
+
+    int m_lockFd = -1;
+    QLocalServer* m_server = nullptr;
+};

@@ -1,0 +1,78 @@
+#include "StopSignals.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The pipe's ends; the handler writes, the notifier reads.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal) {
+    const int savedErrno = errno;
+    const auto number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+    errno = savedErrno;
+}
+
+void setAction(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // Restarted system calls: the install thread's file work goes on undisturbed.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
+StopSignals::StopSignals(QObject* parent)
+    : QObject(parent) {
+    if (::pipe(signalPipe) != 0)
+        return; // no pipe: both signals keep their default action
+    for (const int end : signalPipe) {
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        ::fcntl(end, F_SETFL, O_NONBLOCK); // a full pipe never blocks the handler
+    }
+    m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readPipe);
+    setAction(SIGINT, onSignal);
+    setAction(SIGTERM, onSignal);
+}
+
+StopSignals::~StopSignals() {
+    if (!m_notifier)
+        return;
+    setAction(SIGINT, SIG_DFL);
+    setAction(SIGTERM, SIG_DFL);
+    delete m_notifier;
+    ::close(signalPipe[0]);
+    ::close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
+}
+
+QString StopSignals::name(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return u"SIGINT"_s;
+    case SIGTERM:
+        return u"SIGTERM"_s;
+    default:
+        return u"signal %1"_s.arg(signal);
+    }
+}
+
+void StopSignals::readPipe() {
+    unsigned char number = 0;
+    while (::read(signalPipe[0], &number, 1) == 1) {
+        if (m_first == 0)
+            m_first = number;
+        Q_EMIT arrived(number);
+    }
+}
