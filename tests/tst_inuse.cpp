@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/prctl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +28,10 @@ public:
         if (sleep.isEmpty() || !QFile::copy(sleep, m_path))
             return;
         QFile::setPermissions(m_path, QFile::permissions(sleep));
-        m_process.start(m_path, {u"600"_s});
+        // Ends with the test even when the test is killed: a stray
+        // "TouchPortal" would hold up every other Touch Portal install.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_process.start(m_path, {u"60"_s});
         m_process.waitForStarted();
     }
     ~RunningCopy() { stop(); }
