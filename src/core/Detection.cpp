@@ -59,8 +59,9 @@ struct InstallListFinding {
 std::optional<QByteArray> readListBytes(const QString& path, QString* problem) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            *problem = u"could not be read: "_s + systemErrorText(errno);
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            *problem = u"could not be read: "_s + systemErrorText(error);
         return std::nullopt;
     }
     QByteArray bytes;
@@ -73,10 +74,11 @@ std::optional<QByteArray> readListBytes(const QString& path, QString* problem) {
         while (filled < maxListBytes) {
             const ssize_t got =
                 ::read(fd, bytes.data() + filled, static_cast<size_t>(maxListBytes - filled));
-            if (got < 0 && errno == EINTR)
+            const int error = got < 0 ? errno : 0;
+            if (error == EINTR)
                 continue;
-            if (got < 0)
-                *problem = u"could not be read: "_s + systemErrorText(errno);
+            if (error != 0)
+                *problem = u"could not be read: "_s + systemErrorText(error);
             if (got <= 0)
                 break;
             filled += got;
