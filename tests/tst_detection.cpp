@@ -1,9 +1,11 @@
 #include "FolderTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -266,6 +268,132 @@ private Q_SLOTS:
         QCOMPARE(m_home->logMessages(), QStringList());
         QVERIFY(!m->xplaneDetected());
         QVERIFY(!m->tpDetected());
+    }
+
+    void xplaneInstallListGivesTheFolder_data() {
+        // In the list, "~" stands for the test's home; "folder" is relative to it.
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("folder"); // empty: none detected
+        QTest::addColumn<QString>("note");   // after the folder, or the list's problem
+
+        const QString listsNone = u"lists no existing folder"_s;
+        QTest::newRow("one folder") << QByteArray("~/X-Plane 12\n") << u"X-Plane 12"_s << QString();
+        QTest::newRow("trailing slash, Windows line end, no last newline")
+            << QByteArray("~/X-Plane 12/\r\n") << u"X-Plane 12"_s << QString();
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF~/X-Plane 12") << u"X-Plane 12"_s << QString();
+        QTest::newRow("unusable lines before the folder")
+            << QByteArray("\n   \nX-Plane 12\n./X-Plane 12\n~/notes.txt\n~/gone\n"
+                          "~/X-Plane 12\x00junk\n~/\xff\xfe\n~/X-Plane 12 Beta\n"_ba)
+            << u"X-Plane 12 Beta"_s << QString();
+        QTest::newRow("several installations")
+            << QByteArray("~/X-Plane 12\n~/gone\n~/X-Plane 12 Beta/\n~/Other X-Plane\n")
+            << u"X-Plane 12"_s
+            << u" \u2013 2 other installations listed; \u201CBrowse\u2026\u201D chooses another"_s;
+        QTest::newRow("one other, listed twice; the first again is no other")
+            << QByteArray("~/X-Plane 12\n~/X-Plane 12/\n~/Other X-Plane\n~/Other X-Plane\n")
+            << u"X-Plane 12"_s
+            << u" \u2013 1 other installation listed; \u201CBrowse\u2026\u201D chooses it"_s;
+        QTest::newRow("missing") << QByteArray() << QString() << QString();
+        QTest::newRow("empty") << QByteArray("\n") << QString() << listsNone;
+        QTest::newRow("only a file and a missing folder")
+            << QByteArray("~/notes.txt\n~/gone\n") << QString() << listsNone;
+        QTest::newRow("binary") << "\x7f"
+                                   "ELF\x02\x01\x00\x00\xff\n\x00\x00/\x00"_ba
+                                << QString() << listsNone;
+        QTest::newRow("thousands of lines")
+            << QByteArray("X-Plane 12\n~/gone\n").repeated(20000) << QString() << listsNone;
+    }
+
+    void xplaneInstallListGivesTheFolder() {
+        QFETCH(QByteArray, list);
+        QFETCH(QString, folder);
+        QFETCH(QString, note);
+        const QString home = m_home->path();
+        for (const QString& name : {u"X-Plane 12"_s, u"X-Plane 12 Beta"_s, u"Other X-Plane"_s})
+            QDir().mkpath(home + u'/' + name);
+        writeFile(home + u"/X-Plane 12/Resources/plugins/XPPython3/version.json"_s, xpJson);
+        writeFile(home + u"/notes.txt"_s, "not a folder");
+        const QString listFile = home + u"/.x-plane/x-plane_install_12.txt"_s;
+        if (!list.isNull())
+            writeFile(listFile, list.replace("~", QFile::encodeName(home)));
+
+        FolderModelUnderTest m = run();
+        QElapsedTimer timer;
+        timer.start();
+        m->detect();
+        m.queues->runPendingMainTasks();
+        QVERIFY(timer.elapsed() < 5000);
+
+        if (folder.isEmpty()) {
+            QVERIFY(!m->xplaneDetected());
+            QCOMPARE(m->xplanePath(), std::nullopt);
+            QStringList lines{detecting, xpNotDetected, tpNotDetected};
+            if (!note.isEmpty())
+                lines.insert(1,
+                             u"\u2022 X\u2011Plane installation list "_s + listFile + u' ' + note);
+            QCOMPARE(m->log(), lines);
+        } else {
+            const QString detected = home + u'/' + folder;
+            QVERIFY(m->xplaneDetected());
+            QCOMPARE(m->xplanePath(), detected);
+            QCOMPARE(m->log(), (QStringList{detecting,
+                                            u"\u2022 X\u2011Plane (listed in "_s + listFile +
+                                                u"): "_s + detected + note,
+                                            tpNotDetected}));
+            // Found as a restored bookmark would be: the installed state follows.
+            QCOMPARE(m->installedXPPythonVersion(),
+                     folder == u"X-Plane 12"_s ? std::optional(u"4.3.0"_s) : std::nullopt);
+        }
+        // Taken as it is: nothing remembered, no access started.
+        QVERIFY(!QFileInfo::exists(m_settings));
+        QVERIFY(m->folderBookmarks().accessEvents().isEmpty());
+    }
+
+    void xplaneInstallListThatIsNoFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << u"folder"_s;
+        QTest::newRow("named pipe with no writer") << u"fifo"_s;
+        QTest::newRow("link to an endless device") << u"device"_s;
+    }
+
+    void xplaneInstallListThatIsNoFile() {
+        QFETCH(QString, kind);
+        const QString listFile = m_home->path() + u"/.x-plane/x-plane_install_12.txt"_s;
+        QDir().mkpath(m_home->path() + u"/.x-plane"_s);
+        const QByteArray native = QFile::encodeName(listFile);
+        if (kind == u"folder"_s)
+            QVERIFY(QDir().mkpath(listFile));
+        else if (kind == u"fifo"_s)
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(u"/dev/zero"_s, listFile));
+
+        FolderModelUnderTest m = run();
+        m->detect(); // a blocking open or an endless read would hang here
+        m.queues->runPendingMainTasks();
+        QVERIFY(!m->xplaneDetected());
+        QCOMPARE(m->log(), (QStringList{detecting,
+                                        u"\u2022 X\u2011Plane installation list "_s + listFile +
+                                            u" is not a file"_s,
+                                        xpNotDetected, tpNotDetected}));
+    }
+
+    void aBookmarkWinsOverTheInstallList() {
+        lay(Layout{});
+        const QString listed = m_home->path() + u"/X-Plane 12 Beta"_s;
+        QDir().mkpath(listed);
+        writeFile(m_home->path() + u"/.x-plane/x-plane_install_12.txt"_s,
+                  QFile::encodeName(listed) + "\n");
+        rememberFolders(m_xplane, std::nullopt);
+
+        FolderModelUnderTest m = run();
+        m->detect();
+        m.queues->runPendingMainTasks();
+        QCOMPARE(m->xplanePath(), m_xplane);
+        QCOMPARE(m->log(),
+                 (QStringList{detecting, u"Restored bookmark xpRootBookmark: "_s + m_xplane,
+                              u"\u2022 X\u2011Plane (bookmarked): "_s + m_xplane, tpNotDetected}));
     }
 
     void detectingAgainClearsOnlyTheScreenLog() {

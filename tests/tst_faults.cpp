@@ -20,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -237,6 +238,18 @@ int copiedSoFar(const QString& plugins) {
     return files;
 }
 
+qint64 allocatedBytes(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : 0;
+}
+
+qint64 freeBytes(const QString& path) {
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
 QString lastLine(const QString& text) {
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last();
@@ -342,13 +355,16 @@ private Q_SLOTS:
         if (!small.mounted())
             QSKIP(qPrintable(small.reason()));
         const ProgramBundle bundle(path(u"bundle"_s));
-        const QByteArray big(3 * 1024 * 1024, 'b');
         const QString component =
             inXPlane ? u"/Resources/plugins/XPPython3"_s : u"/xplane-touchportal-vantelo-plugin"_s;
-        if (inXPlane)
-            bundle.write(u"xppython3/XPPython3/mac_x64/python.zip"_s, big);
-        else
-            bundle.write(u"tp-plugin/runtime.bin"_s, big);
+        // A sparse file takes no room in the bundle, so the check before the
+        // copy lets it through, but its copy is written out in full: the
+        // disk runs full during the copy itself.
+        const QString big =
+            bundle.resources() +
+            (inXPlane ? u"/xppython3/XPPython3/mac_x64/python.zip"_s : u"/tp-plugin/runtime.bin"_s);
+        writeFile(big, {});
+        QVERIFY(QFile::resize(big, 3 * 1024 * 1024));
         writeFile(small.path() + component + u"/old.txt"_s, "earlier install");
         writeFile(small.path() + component + u"/version.json"_s, "{\"xplane_plugin\": \"4.2.0\"}");
         const QStringList before = contentSnapshot(small.path());
@@ -364,6 +380,68 @@ private Q_SLOTS:
                      message.endsWith(u": No space left on device"_s),
                  qPrintable(message));
         QVERIFY(run.logged().last().endsWith(u" failed: "_s + message));
+        QCOMPARE(contentSnapshot(small.path()), before);
+    }
+
+    void spaceIsCheckedBeforeTheCopy_data() {
+        QTest::addColumn<bool>("inXPlane");
+        QTest::addColumn<int>("spareBlocks"); // free space beyond the need, in 4 KiB blocks
+        QTest::newRow("X-Plane folder, one block short") << true << -1;
+        QTest::newRow("X-Plane folder, one block spare") << true << 1;
+        QTest::newRow("Touch Portal plugins folder, one block short") << false << -1;
+        QTest::newRow("Touch Portal plugins folder, one block spare") << false << 1;
+    }
+
+    void spaceIsCheckedBeforeTheCopy() {
+        QFETCH(bool, inXPlane);
+        QFETCH(int, spareBlocks);
+        SmallFileSystem small("2m");
+        if (!small.mounted())
+            QSKIP(qPrintable(small.reason()));
+        const ProgramBundle bundle(path(u"bundle"_s));
+        const QByteArray data(600 * 1000, 'd');
+        const QString source = inXPlane ? u"xppython3/XPPython3"_s : u"tp-plugin"_s;
+        bundle.write(source + u"/data.bin"_s, data);
+
+        // What the component takes on disk, with the version.json the step adds.
+        qint64 need = allocatedBytes(bundle.resources() + u"/version.json"_s);
+        QDirIterator it(bundle.resources() + u'/' + source,
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        need += allocatedBytes(bundle.resources() + u'/' + source);
+        while (it.hasNext())
+            need += allocatedBytes(it.next());
+        // Fill the file system until exactly need + spareBlocks blocks are left.
+        const qint64 filler = freeBytes(small.path()) - need - spareBlocks * 4096;
+        QVERIFY(filler > 0);
+        writeFile(small.path() + u"/filler"_s, QByteArray(filler, 'f'));
+        QCOMPARE(freeBytes(small.path()), need + spareBlocks * 4096);
+        const QStringList before = contentSnapshot(small.path());
+
+        const ProgramRun run = bundle.run(
+            inXPlane
+                ? QStringList{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, small.path()}
+                : QStringList{u"--install"_s, u"--tp-only"_s, u"--touchportal"_s, small.path()},
+            m_home);
+        if (spareBlocks > 0) {
+            QCOMPARE(run.exitCode, 0);
+            const QString installed =
+                small.path() + (inXPlane ? u"/Resources/plugins/XPPython3"_s
+                                         : u"/xplane-touchportal-vantelo-plugin"_s);
+            QCOMPARE(readFile(installed + u"/data.bin"_s), data);
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        const QString folder = inXPlane ? small.path() + u"/Resources/plugins"_s : small.path();
+        const QString message = lastLine(run.err);
+        static const QRegularExpression figures(
+            uR"(Not enough free space in (.*): ([0-9.]+ kB) needed, ([0-9.]+ kB) available\. )"
+            uR"(Free some space, then press Retry\.)"_s);
+        const QRegularExpressionMatch match = figures.match(message);
+        QVERIFY2(match.hasMatch(), qPrintable(message));
+        QCOMPARE(match.captured(1), folder);
+        QVERIFY(match.captured(2) != match.captured(3));
+        // Nothing was written, not even the folders the step would create.
         QCOMPARE(contentSnapshot(small.path()), before);
     }
 

@@ -163,6 +163,24 @@ private Q_SLOTS:
                  logged.size());
     }
 
+    void statusFindsXPlaneFromItsInstallList() {
+        QTemporaryDir home;
+        const QString xp = home.path() + u"/X-Plane 12"_s;
+        writeFile(xp + u"/Resources/plugins/XPPython3/version.json"_s,
+                  "{\"xplane_plugin\": \"4.3.0\"}");
+        const QString list = home.path() + u"/.x-plane/x-plane_install_12.txt"_s;
+        writeFile(list, QFile::encodeName(xp) + "/\r\n");
+
+        const StatusRun run = runStatus(home.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(
+            run.logged,
+            (QStringList{detecting, u"\u2022 X\u2011Plane (listed in "_s + list + u"): "_s + xp,
+                         tpNotDetected}));
+        QCOMPARE(run.report, report({u"Installed v4.3.0"_s, u"Not installed"_s, u"Not installed"_s},
+                                    xp, u"Not set"_s));
+    }
+
     void statusOnAFreshOrDamagedHome_data() {
         QTest::addColumn<QByteArray>("settings"); // empty: no settings file
         QTest::addColumn<QStringList>("logged");

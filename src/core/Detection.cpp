@@ -1,8 +1,18 @@
+#include "../platform/XPlaneInstallList.h"
 #include "InstallSupport.h"
+#include "InstallerError.h"
 #include "InstallerModel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +42,109 @@ bool exists(const QString& path) {
     return QFileInfo::exists(path);
 }
 
+// A real list holds a line or two; reading stops here, so a damaged or
+// hostile file cannot make detection slow.
+constexpr qsizetype maxListBytes = 64 * 1024;
+
+// What X-Plane's own list of installations gives.
+struct InstallListFinding {
+    std::optional<QString> folder; // the first listed folder that exists
+    qsizetype others = 0;          // further listed folders that exist
+    QString problem;               // why nothing was taken, when the list is there
+};
+
+// The list's bytes, or none when it is missing (an empty problem) or cannot
+// be read. Opened without blocking and taken only when it is a regular file,
+// so a pipe or a device in its place cannot hang detection.
+std::optional<QByteArray> readListBytes(const QString& path, QString* problem) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            *problem = u"could not be read: "_s + systemErrorText(error);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *problem = u"is not a file"_s;
+    } else {
+        bytes.resize(maxListBytes);
+        qsizetype filled = 0;
+        while (filled < maxListBytes) {
+            const ssize_t got =
+                ::read(fd, bytes.data() + filled, static_cast<size_t>(maxListBytes - filled));
+            const int error = got < 0 ? errno : 0;
+            if (error == EINTR)
+                continue;
+            if (error != 0)
+                *problem = u"could not be read: "_s + systemErrorText(error);
+            if (got <= 0)
+                break;
+            filled += got;
+        }
+        bytes.truncate(filled);
+    }
+    ::close(fd);
+    if (!problem->isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+// One line of the list as a folder path: absolute, valid UTF-8, no NUL,
+// without a carriage return or trailing slashes; none for anything else.
+std::optional<QString> listedPath(QByteArray line) {
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty() || line.contains('\0'))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString path = decoder(line);
+    if (decoder.hasError() || !path.startsWith(u'/'))
+        return std::nullopt;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+InstallListFinding readInstallList(const QString& listPath) {
+    InstallListFinding finding;
+    std::optional<QByteArray> bytes = readListBytes(listPath, &finding.problem);
+    if (!bytes)
+        return finding;
+    // Reading stopped at the limit: the last line may be cut short, and a
+    // cut path may name another folder that exists.
+    if (bytes->size() == maxListBytes)
+        bytes->truncate(bytes->lastIndexOf('\n') + 1);
+    if (bytes->startsWith("\xEF\xBB\xBF"))
+        bytes->remove(0, 3);
+
+    QSet<QString> seen;
+    for (const QByteArray& line : bytes->split('\n')) {
+        const std::optional<QString> path = listedPath(line);
+        if (!path || seen.contains(*path) || !QFileInfo(*path).isDir())
+            continue;
+        seen.insert(*path);
+        if (!finding.folder)
+            finding.folder = path;
+        else
+            ++finding.others;
+    }
+    if (!finding.folder)
+        finding.problem = u"lists no existing folder"_s;
+    return finding;
+}
+
+// Shown after the detected folder when the list names more installations.
+QString othersNote(qsizetype others) {
+    if (others == 0)
+        return {};
+    if (others == 1)
+        return u" \u2013 1 other installation listed; \u201CBrowse\u2026\u201D chooses it"_s;
+    return u" \u2013 %1 other installations listed; \u201CBrowse\u2026\u201D chooses another"_s.arg(
+        others);
+}
+
 } // namespace
 
 void InstallerModel::detect() {
@@ -47,8 +160,23 @@ void InstallerModel::detect() {
         logLine(u"\u2022 X\u2011Plane (bookmarked): %1"_s.arg(*xplane));
         refreshInstalledStates();
     } else {
-        setXplaneDetected(false);
-        logLine(u"\u2022 X\u2011Plane not detected (no bookmark yet)"_s);
+        // X-Plane's own list of installations, taken as it is, like the
+        // usual Touch Portal folder: no bookmark, no access started.
+        const QString listPath = xplaneInstallListPath();
+        const InstallListFinding listed = readInstallList(listPath);
+        if (listed.folder) {
+            setXplanePath(listed.folder);
+            setXplaneDetected(true);
+            logLine(u"\u2022 X\u2011Plane (listed in %1): %2"_s.arg(listPath, *listed.folder) +
+                    othersNote(listed.others));
+            refreshInstalledStates();
+        } else {
+            if (!listed.problem.isEmpty())
+                logLine(
+                    u"\u2022 X\u2011Plane installation list %1 %2"_s.arg(listPath, listed.problem));
+            setXplaneDetected(false);
+            logLine(u"\u2022 X\u2011Plane not detected (no bookmark yet)"_s);
+        }
     }
 
     if (const std::optional<QString> plugins = restoreBookmark(m_tpBookmarkKey)) {

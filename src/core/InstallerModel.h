@@ -229,6 +229,11 @@ public:
     void installXPPython3();
     void installXPlanePI();
     void installTPPlugin();
+    // Throws InstallerError 20, naming the program, when a program of this
+    // user runs from the folder the step writes into (the X-Plane folder, or
+    // the Vantelo Touch Portal plugin folder), or, for the Touch Portal step,
+    // when Touch Portal runs. Nothing is stopped: the user quits it and retries.
+    void refuseIfInUse(Step step);
     // ---- Folders: bookmarks, user defaults, installed state. ----
 
     const QString& xpBookmarkKey() const { return m_xpBookmarkKey; }

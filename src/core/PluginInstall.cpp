@@ -1,5 +1,6 @@
 #include "FileOps.h"
 #include "FolderLock.h"
+#include "FreeSpace.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
@@ -13,6 +14,7 @@ void InstallerModel::installXPlanePI() {
     if (!xplane)
         throw InstallerError::installer(11, u"X\u2011Plane folder not set"_s);
     ScopedFolderAccess access(*this, *xplane);
+    refuseIfInUse(Step::installPI);
 
     const std::optional<QString> resources = m_bundle.resourcesPath();
     if (!resources)
@@ -27,6 +29,10 @@ void InstallerModel::installXPlanePI() {
     const QString pluginsFolder = childPath(*xplane, u"Resources/plugins"_s);
     const QString pythonPlugins = childPath(pluginsFolder, u"PythonPlugins"_s);
     QString target = pythonPlugins;
+    requireFreeSpace(*this,
+                     {pluginSource, childPath(*resources, u"aircraft_capabilities.json"_s),
+                      childPath(*resources, u"version.json"_s)},
+                     pythonPlugins);
     try {
         createFolderWithParents(pythonPlugins);
         logLine(u"Ensured PythonPlugins dir: "_s + pythonPlugins);

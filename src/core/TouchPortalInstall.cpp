@@ -1,5 +1,6 @@
 #include "FileOps.h"
 #include "FolderLock.h"
+#include "FreeSpace.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
@@ -12,6 +13,12 @@ void InstallerModel::installTPPlugin() {
     const std::optional<QString> plugins = touchPortalPlugins();
     if (!plugins)
         throw InstallerError::installer(12, u"Touch Portal plugins folder not set"_s);
+    refuseIfInUse(Step::installTP);
+    const std::optional<QString> resources = m_bundle.resourcesPath();
+    if (!resources)
+        throw InstallerError::installer(92, u"Bundle resources not available"_s);
+    const QString source = childPath(*resources, u"tp-plugin"_s);
+    requireFreeSpace(*this, {source, childPath(*resources, u"version.json"_s)}, *plugins);
 
     // Only the plugins folder is created beforehand: the plugin folder itself
     // appears when the copy is complete, so a failed copy leaves no empty
@@ -20,12 +27,7 @@ void InstallerModel::installTPPlugin() {
     // One installation at a time in the plugins folder, for the whole step.
     const FolderLock lock(*plugins);
     const QString pluginFolder = childPath(*plugins, u"xplane-touchportal-vantelo-plugin"_s);
-
-    const std::optional<QString> resources = m_bundle.resourcesPath();
-    if (!resources)
-        throw InstallerError::installer(92, u"Bundle resources not available"_s);
-
-    copyOverwrite(childPath(*resources, u"tp-plugin"_s), pluginFolder, logLeftoversOf(*this));
+    copyOverwrite(source, pluginFolder, logLeftoversOf(*this));
     writeVersionJSON(pluginFolder);
 
     const QStringList names{u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s};

@@ -1,5 +1,6 @@
 #include "FileOps.h"
 #include "FolderLock.h"
+#include "FreeSpace.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
@@ -19,6 +20,7 @@ void InstallerModel::installXPPython3() {
     if (!xplane)
         throw InstallerError::installer(10, u"X\u2011Plane folder not set"_s);
     ScopedFolderAccess access(*this, *xplane);
+    refuseIfInUse(Step::installXPPython);
 
     const std::optional<QString> resources = m_bundle.resourcesPath();
     if (!resources)
@@ -33,6 +35,7 @@ void InstallerModel::installXPPython3() {
     logLine(u"\u2022 Source XPPython3: "_s + source);
 
     const QString pluginsFolder = childPath(*xplane, u"Resources/plugins"_s);
+    requireFreeSpace(*this, {source, childPath(*resources, u"version.json"_s)}, pluginsFolder);
     createFolderWithParents(pluginsFolder);
     // One installation at a time in the plugins folder, for the whole step.
     const FolderLock lock(pluginsFolder);

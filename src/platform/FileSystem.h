@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <sys/types.h>
 
 // The file-system services that differ between systems, used by the tree
-// copy and the staged swap. Each returns 0 or an errno value.
+// copy, the staged swap and the space check. Each returns 0 or an errno value.
 
 // Swaps the two names atomically: each then names what the other named.
 // EINVAL or ENOTSUP where the file system cannot do it; the caller falls
@@ -25,3 +26,7 @@ int makeFileSystemDurable(int fd);
 
 // Writes the folder's own entries (names added, removed, renamed) to its device.
 int makeFolderDurable(int folderFd);
+
+// The bytes an unprivileged user may still write on the file system that
+// holds path.
+int availableSpace(const char* path, std::uint64_t* bytes);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 int exchangeEntries(int fromDir, const char* fromName, int toDir, const char* toName) {
@@ -32,4 +33,12 @@ int makeFileSystemDurable(int fd) {
 
 int makeFolderDurable(int folderFd) {
     return ::fsync(folderFd) == 0 ? 0 : errno;
+}
+
+int availableSpace(const char* path, std::uint64_t* bytes) {
+    struct statvfs info;
+    if (::statvfs(path, &info) != 0)
+        return errno;
+    *bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    return 0;
 }

@@ -1,0 +1,87 @@
+#include "FreeSpace.h"
+
+#include "../platform/FileSystem.h"
+#include "InstallerError.h"
+#include "InstallerModel.h"
+#include "TreeWalk.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+quint64 allocatedBytes(const char* path) {
+    struct stat info;
+    if (::lstat(path, &info) != 0)
+        return 0;
+    return static_cast<quint64>(info.st_blocks) * 512;
+}
+
+// Both sizes in the same units, with as many decimals as it takes to tell
+// them apart, so a shortfall never reads as "1.2 MB needed, 1.2 MB available".
+std::pair<QString, QString> humanSizes(quint64 first, quint64 second) {
+    const QLocale locale = QLocale::c();
+    for (int precision = 1; precision <= 3; ++precision) {
+        QString a = locale.formattedDataSize(static_cast<qint64>(first), precision,
+                                             QLocale::DataSizeSIFormat);
+        QString b = locale.formattedDataSize(static_cast<qint64>(second), precision,
+                                             QLocale::DataSizeSIFormat);
+        if (a != b || first == second)
+            return {a, b};
+    }
+    return {u"%1 bytes"_s.arg(first), u"%1 bytes"_s.arg(second)};
+}
+
+} // namespace
+
+quint64 sizeOnDisk(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0)
+        return 0;
+    quint64 total = static_cast<quint64>(info.st_blocks) * 512;
+    if (S_ISDIR(info.st_mode))
+        walkTree(native, false, [&total](const TreeItem& item) {
+            total += allocatedBytes(item.path.constData());
+            return true;
+        });
+    return total;
+}
+
+void requireFreeSpace(InstallerModel& model, const QStringList& sources, const QString& folder) {
+    quint64 need = 0;
+    for (const QString& source : sources)
+        need += sizeOnDisk(source);
+
+    // A folder the step is about to create lands on its nearest existing parent's file system.
+    QString probe = folder;
+    std::uint64_t available = 0;
+    int error = 0;
+    while ((error = availableSpace(QFile::encodeName(probe).constData(), &available)) == ENOENT ||
+           error == ENOTDIR) {
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe)
+            break;
+        probe = parent;
+    }
+    if (error != 0) {
+        // The copy itself still reports a disk that runs full.
+        model.logLine(u"\u26A0\uFE0F Could not read the free space of %1: %2"_s.arg(
+            folder, systemErrorText(error)));
+        return;
+    }
+
+    if (need <= available)
+        return;
+    const auto [needText, availableText] = humanSizes(need, available);
+    throw InstallerError::installer(
+        21, u"Not enough free space in %1: %2 needed, %3 available. Free some space, then press "
+            u"Retry."_s.arg(folder, needText, availableText));
+}

@@ -1,0 +1,203 @@
+#include "FileFixtures.h"
+#include "InstallFixture.h"
+
+#include "core/InstallerError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A copy of `sleep` started from a folder of the test's choosing, ended when
+// the object goes: a program running from inside a target folder.
+class RunningCopy {
+public:
+    RunningCopy(const QString& folder, const QString& name) {
+        QDir().mkpath(folder);
+        m_path = folder + u'/' + name;
+        const QString sleep = QStandardPaths::findExecutable(u"sleep"_s);
+        if (sleep.isEmpty() || !QFile::copy(sleep, m_path))
+            return;
+        QFile::setPermissions(m_path, QFile::permissions(sleep));
+        // Ends with the test even when the test is killed: a stray
+        // "TouchPortal" would hold up every other Touch Portal install.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_process.start(m_path, {u"60"_s});
+        m_process.waitForStarted();
+    }
+    ~RunningCopy() { stop(); }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+    const QString& path() const { return m_path; }
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QString m_path;
+    QProcess m_process;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+// Plugins are never replaced under a running X-Plane or Touch Portal: each
+// step first looks for programs of this user that run from where it writes.
+class TestInUse : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { m_fixture = std::make_unique<InstallFixture>(); }
+    void cleanup() { m_fixture.reset(); }
+
+    void stepRefusesWhileAProgramRunsFromItsFolder_data() {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("where"); // relative to the fixture's folders
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+
+        const QString xplane = u"X-Plane 12"_s;
+        const QString vantelo = u"TouchPortal/plugins/xplane-touchportal-vantelo-plugin"_s;
+        QTest::newRow("X-Plane itself, XPPython3 step")
+            << Step::installXPPython << xplane << u"X-Plane-x86_64"_s << true;
+        QTest::newRow("a program deep in X-Plane, plugin step")
+            << Step::installPI << xplane + u"/Resources/plugins/XPPython3/lin_x64"_s << u"helper"_s
+            << true;
+        QTest::newRow("the Vantelo plugin, Touch Portal step")
+            << Step::installTP << vantelo << u"tp-xplane-cessna-plugin"_s << true;
+        QTest::newRow("Touch Portal, anywhere, Touch Portal step")
+            << Step::installTP << u"opt/TouchPortal"_s << u"TouchPortal"_s << true;
+        QTest::newRow("Touch Portal, X-Plane step")
+            << Step::installXPPython << u"opt/TouchPortal"_s << u"TouchPortal"_s << false;
+        QTest::newRow("X-Plane, Touch Portal step")
+            << Step::installTP << xplane << u"X-Plane-x86_64"_s << false;
+        QTest::newRow("the Vantelo plugin, X-Plane step")
+            << Step::installPI << vantelo << u"tp-xplane-cessna-plugin"_s << false;
+        QTest::newRow("a folder whose name begins like the X-Plane folder's")
+            << Step::installXPPython << u"X-Plane 12 Beta"_s << u"X-Plane-x86_64"_s << false;
+    }
+
+    void stepRefusesWhileAProgramRunsFromItsFolder() {
+        QFETCH(Step, step);
+        QFETCH(QString, where);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        const RunningCopy program(m_fixture->folders.path() + u'/' + where, name);
+        QVERIFY2(program.running(), "cannot start a copy of sleep");
+        ModelUnderTest m = makeInstallModel(*m_fixture);
+
+        QString message;
+        try {
+            m->refuseIfInUse(step);
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.code(), 20);
+            message = error.message();
+        }
+        QCOMPARE(!message.isEmpty(), refused);
+        if (refused && name == u"TouchPortal"_s)
+            QCOMPARE(message, u"Touch Portal is running: TouchPortal (process %1). Quit Touch "
+                              u"Portal, then press Retry."_s.arg(program.pid()));
+        else if (refused)
+            QCOMPARE(
+                message,
+                u"%1 (process %2) is running from %3. Quit it, then press Retry."_s.arg(name)
+                    .arg(program.pid())
+                    .arg(step == Step::installTP ? m_fixture->tpPlugin() : m_fixture->xplane()));
+    }
+
+    void programsAreFoundThroughLinksAndAllNamed() {
+        // The X-Plane folder chosen through a link; two programs run from the real one.
+        const QString link = m_fixture->folders.path() + u"/X-Plane link"_s;
+        QVERIFY(QFile::link(m_fixture->xplane(), link));
+        const RunningCopy first(m_fixture->xplane(), u"X-Plane-x86_64"_s);
+        const RunningCopy second(m_fixture->xplane() + u"/Resources"_s, u"tool"_s);
+        QVERIFY(first.running() && second.running());
+        ModelUnderTest m = makeInstallModel(*m_fixture);
+        m->setXplanePath(link);
+
+        try {
+            m->refuseIfInUse(Step::installPI);
+            QFAIL("not refused");
+        } catch (const InstallerError& error) {
+            const QString a = u"X-Plane-x86_64 (process %1)"_s.arg(first.pid());
+            const QString b = u"tool (process %1)"_s.arg(second.pid());
+            const QString tail =
+                u" are running from "_s + link + u". Quit them, then press Retry."_s;
+            QVERIFY2(error.message() == a + u" and "_s + b + tail ||
+                         error.message() == b + u" and "_s + a + tail,
+                     qPrintable(error.message()));
+        }
+    }
+
+    void installStopsBeforeTouchingAnythingAndRetrySucceeds() {
+        // An earlier install that X-Plane has loaded.
+        writeFile(m_fixture->xppython3() + u"/mac_x64/XPPython3.xpl"_s, "loaded plugin");
+        writeFile(m_fixture->pythonPlugins() + u"/PI_C172TouchPortal.py"_s, "# loaded\n");
+        auto xplane = std::make_unique<RunningCopy>(m_fixture->xplane(), u"X-Plane-x86_64"_s);
+        QVERIFY(xplane->running());
+        const QStringList xplaneBefore = treeSnapshot(m_fixture->xplane());
+        const QStringList touchPortalBefore = treeSnapshot(m_fixture->touchPortal());
+        ModelUnderTest m = makeInstallModel(*m_fixture);
+
+        m->runInstallFlow();
+        QVERIFY(finishRun(m));
+        const QString message =
+            u"X-Plane-x86_64 (process %1) is running from %2. Quit it, then press Retry."_s
+                .arg(xplane->pid())
+                .arg(m_fixture->xplane());
+        QCOMPARE(m->error(), message);
+        QCOMPARE(m->currentStep(), Step::installXPPython);
+        QCOMPARE(m->log().last(),
+                 u"\u274C Install X\u2011Plane Plugin XPPython3 failed: "_s + message);
+        QCOMPARE(treeSnapshot(m_fixture->xplane()), xplaneBefore);
+        QCOMPARE(treeSnapshot(m_fixture->touchPortal()), touchPortalBefore);
+        QVERIFY(xplane->running()); // nothing is stopped for the user
+
+        xplane.reset();
+        m->runInstallFlow();
+        QVERIFY(finishRun(m));
+        QCOMPARE(m->error(), std::nullopt);
+        QCOMPARE(m->currentStep(), Step::done);
+        QCOMPARE(readFile(m_fixture->xppython3() + u"/mac_x64/XPPython3.xpl"_s),
+                 QByteArray("x64 plugin"));
+        QVERIFY(QFileInfo::exists(m_fixture->tpPlugin() + u"/entry.tp"_s));
+    }
+
+    void installCommandExitsOneWithTheMessageLast() {
+        QTemporaryDir home;
+        const RunningCopy touchPortal(m_fixture->folders.path() + u"/opt/TouchPortal"_s,
+                                      u"TouchPortal"_s);
+        QVERIFY(touchPortal.running());
+
+        const ProgramRun run = runProgram(
+            {u"--install"_s, u"--tp-only"_s, u"--touchportal"_s, m_fixture->touchPortal()},
+            home.path());
+        QCOMPARE(run.exitCode, 1);
+        const QString message = u"Touch Portal is running: TouchPortal (process %1). Quit Touch "
+                                u"Portal, then press Retry."_s.arg(touchPortal.pid());
+        QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts).last(), message);
+        QCOMPARE(treeOf(m_fixture->touchPortal()), QStringList());
+    }
+
+private:
+    std::unique_ptr<InstallFixture> m_fixture;
+};
+
+QUORVIN_TEST_MAIN(TestInUse)
+#include "tst_inuse.moc"
