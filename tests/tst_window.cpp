@@ -279,6 +279,7 @@ private Q_SLOTS:
     void returnAndEnterPress_data();
     void returnAndEnterPress();
     void accessibleTree();
+    void accessibleOrderFollowsTheScreen();
     void initialSizeFitsTheScreen_data();
     void initialSizeFitsTheScreen();
     void pathsWrapAndStaySelectable();
@@ -1235,6 +1236,76 @@ void WindowTest::accessibleTree() {
     QCOMPARE(face(u"progressBar"_s)->text(QAccessible::Name), stepTitle(Step::installPI));
     QCOMPARE(face(u"sidebarRow_installPI"_s)->text(QAccessible::Name), stepTitle(Step::installPI));
     QCOMPARE(face(u"sidebarRow_installPI"_s)->text(QAccessible::Description), u"Current step"_s);
+}
+
+namespace {
+
+// Where a screen reader's reading order, which is the order of a node's
+// children, goes against the order on screen: a node read after one that
+// stands below it in the same column, or to its right on the same line.
+QStringList readingOrderFaults(QAccessibleInterface* node) {
+    QStringList faults;
+    if (!node || node->state().invisible || node->role() == QAccessible::EditableText ||
+        node->role() == QAccessible::ScrollBar)
+        return faults;
+    QList<QAccessibleInterface*> children;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        // Unnamed decoration (the cards' shadows) is not read.
+        if (child->role() == QAccessible::Graphic && child->text(QAccessible::Name).isEmpty())
+            continue;
+        children.append(child);
+        faults += readingOrderFaults(child);
+    }
+    const auto describe = [](QAccessibleInterface* face) {
+        return u"%1 (%2)"_s.arg(face->text(QAccessible::Name),
+                                face->object() ? face->object()->objectName() : QString());
+    };
+    for (qsizetype i = 1; i < children.size(); ++i) {
+        const QRect before = children.at(i - 1)->rect();
+        const QRect after = children.at(i)->rect();
+        const bool sameColumn = after.left() <= before.right() && before.left() <= after.right();
+        const bool sameLine = after.top() <= before.bottom() && before.top() <= after.bottom();
+        if ((sameColumn && after.bottom() < before.top()) ||
+            (sameLine && after.right() < before.left()))
+            faults.append(describe(children.at(i)) + u" is read after "_s +
+                          describe(children.at(i - 1)));
+    }
+    return faults;
+}
+
+} // namespace
+
+void WindowTest::accessibleOrderFollowsTheScreen() {
+    Window w;
+    w.model->setStageLabel(u"held"_s);
+    w.model->setError(u"Touch Portal plugins folder not set"_s);
+    w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
+    for (const bool foldersSet : {false, true}) {
+        w.model->setXplanePath(foldersSet ? std::optional(w.bundle.bundlePath()) : std::nullopt);
+        w.model->setXplaneDetected(foldersSet);
+        for (const Step step : allSteps()) {
+            w.model->setCurrentStep(step);
+            QVERIFY(settle(*w.view));
+            const QStringList faults =
+                readingOrderFaults(QAccessible::queryAccessibleInterface(w.view.get()));
+            QVERIFY2(faults.isEmpty(), qPrintable(stepKey(step) + u": "_s + faults.join(u"; "_s)));
+        }
+    }
+    // Rows rebuilt after a change of the chosen components are still read first.
+    w.model->setCurrentStep(Step::review);
+    w.model->setDoInstallPI(false);
+    QVERIFY(settle(*w.view));
+    const QStringList faults =
+        readingOrderFaults(QAccessible::queryAccessibleInterface(w.view.get()));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+
+    // The window is a window to assistive technology, named by its title.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.view.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), w.view->windowTitle());
 }
 
 void WindowTest::initialSizeFitsTheScreen_data() {

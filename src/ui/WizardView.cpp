@@ -207,6 +207,8 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     , m_model(model) {
     setObjectName(u"wizardView"_s);
     setWindowTitle(u"Quorvin"_s);
+    // A top-level window to assistive technology, announced by its title.
+    setAccessibleRole(this, QAccessible::Window);
     setMinimumSize(minimumWidth, minimumHeight);
     setPalette(VNTheme::palette());
     setFont(VNTheme::font(VNTextStyle::body));
@@ -330,9 +332,14 @@ QWidget* WizardView::makeSidebar() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    m_stepRows = new QVBoxLayout;
+    // The rows have a widget of their own, so that rows rebuilt later are
+    // still read before the button below them.
+    auto* rows = new QWidget(content);
+    rows->setObjectName(u"sidebarSteps"_s);
+    m_stepRows = new QVBoxLayout(rows);
+    m_stepRows->setContentsMargins(0, 0, 0, 0);
     m_stepRows->setSpacing(10);
-    column->addLayout(m_stepRows);
+    column->addWidget(rows);
     column->addWidget(new VNDivider(content));
     auto* logs = new VNButton(u"Open Logs Folder"_s, VNSecondaryButtonStyle(), content);
     logs->setObjectName(u"openLogsButton"_s);
@@ -368,8 +375,10 @@ QWidget* WizardView::makeContent() {
     m_done = new DonePage(m_model, m_pages);
     m_done->setObjectName(u"donePage"_s);
     for (WizardPage* page :
-         std::initializer_list<WizardPage*>{m_welcome, m_locations, m_review, m_progress, m_done})
+         std::initializer_list<WizardPage*>{m_welcome, m_locations, m_review, m_progress, m_done}) {
+        followLayoutOrder(page->layout());
         m_pages->addWidget(page);
+    }
 
     // A page taller than the card (a small window, large fonts) scrolls
     // instead of pushing the window beyond its minimum size.
