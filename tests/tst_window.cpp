@@ -280,6 +280,7 @@ private Q_SLOTS:
     void returnAndEnterPress();
     void accessibleTree();
     void accessibleOrderFollowsTheScreen();
+    void failureIsAnnounced();
     void initialSizeFitsTheScreen_data();
     void initialSizeFitsTheScreen();
     void pathsWrapAndStaySelectable();
@@ -1178,10 +1179,11 @@ void WindowTest::accessibleTree() {
     w.model->setError(u"Touch Portal plugins folder not set"_s);
     w.model->setStageLabel(u"held"_s);
     w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
-    const QSet<QAccessible::Role> leafRoles{
-        QAccessible::Button,      QAccessible::CheckBox,  QAccessible::StaticText,
-        QAccessible::ProgressBar, QAccessible::Animation, QAccessible::EditableText,
-        QAccessible::ScrollBar,   QAccessible::Graphic,   QAccessible::Separator};
+    const QSet<QAccessible::Role> leafRoles{QAccessible::Button,     QAccessible::CheckBox,
+                                            QAccessible::StaticText, QAccessible::ProgressBar,
+                                            QAccessible::Animation,  QAccessible::EditableText,
+                                            QAccessible::ScrollBar,  QAccessible::Graphic,
+                                            QAccessible::Separator,  QAccessible::Notification};
     // Decoration and scroll bars need no name; everything else does.
     const QSet<QAccessible::Role> unnamed{QAccessible::Graphic, QAccessible::Separator,
                                           QAccessible::ScrollBar};
@@ -1306,6 +1308,29 @@ void WindowTest::accessibleOrderFollowsTheScreen() {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.view.get());
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), w.view->windowTitle());
+}
+
+void WindowTest::failureIsAnnounced() {
+    Window w;
+    w.model->setStageLabel(u"held"_s);
+    w.model->setCurrentStep(Step::installTP);
+    QApplication::processEvents();
+    const auto face = [&](const QString& name) {
+        return QAccessible::queryAccessibleInterface(w.find(name));
+    };
+    // The keyboard is on the log when a run fails. The message is a
+    // notification, which a screen reader announces as it appears (a static
+    // text appearing is not announced), and Retry says what failed.
+    for (const QString& error : {u"Touch Portal plugins folder not set"_s, longError()}) {
+        w.model->setError(std::nullopt);
+        QVERIFY(face(u"errorLabel"_s)->state().invisible);
+        w.model->setError(error);
+        QVERIFY(!face(u"errorLabel"_s)->state().invisible);
+        QCOMPARE(face(u"errorLabel"_s)->role(), QAccessible::Notification);
+        QCOMPARE(face(u"errorLabel"_s)->text(QAccessible::Name), error);
+        QCOMPARE(face(u"retryButton"_s)->text(QAccessible::Name), u"Retry"_s);
+        QCOMPARE(face(u"retryButton"_s)->text(QAccessible::Description), error);
+    }
 }
 
 void WindowTest::initialSizeFitsTheScreen_data() {
