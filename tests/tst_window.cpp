@@ -1371,6 +1371,10 @@ void WindowTest::pathsWrapAndStaySelectable() {
         // Tall enough for every line at its width: nothing is cut.
         QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(path));
         QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        // Read once: the name holds the path, nothing repeats it.
+        QCOMPARE(accessibleName(label), u"Touch Portal \u2013 Plugins folder: "_s + path);
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description),
+                 QString());
     }
     QVERIFY(w.find<QLabel>(u"tpPath"_s)->height() > w.find<QLabel>(u"tpFolderLabel"_s)->height());
     // Only a path beyond any reasonable length is shortened; all of it stays reachable.
