@@ -283,6 +283,7 @@ private Q_SLOTS:
     void failureIsAnnounced();
     void initialSizeFitsTheScreen_data();
     void initialSizeFitsTheScreen();
+    void smallScreenScrollsTheWindow();
     void pathsWrapAndStaySelectable();
     void longErrorKeepsRetryAndBackInView();
     void screenshots();
@@ -1336,15 +1337,22 @@ void WindowTest::failureIsAnnounced() {
 void WindowTest::initialSizeFitsTheScreen_data() {
     QTest::addColumn<QSize>("available");
     QTest::addColumn<QSize>("expected");
-    QTest::newRow("large screen") << QSize(1920, 1040) << QSize(900, 660);
-    QTest::newRow("800 by 600") << QSize(800, 600) << QSize(784, 560);
-    QTest::newRow("smaller than the minimum") << QSize(640, 480) << QSize(760, 560);
+    QTest::addColumn<QSize>("minimum");
+    QTest::newRow("large screen") << QSize(1920, 1040) << QSize(900, 660) << QSize(760, 560);
+    QTest::newRow("800 by 600") << QSize(800, 600) << QSize(784, 560) << QSize(760, 560);
+    // 1920 by 1080 at twice the scale, less a panel.
+    QTest::newRow("too low for the minimum")
+        << QSize(960, 508) << QSize(900, 460) << QSize(760, 460);
+    QTest::newRow("smaller than the minimum")
+        << QSize(640, 480) << QSize(624, 432) << QSize(624, 432);
 }
 
 void WindowTest::initialSizeFitsTheScreen() {
     QFETCH(QSize, available);
     QFETCH(QSize, expected);
+    QFETCH(QSize, minimum);
     QCOMPARE(WizardView::initialSize(available), expected);
+    QCOMPARE(WizardView::minimumSizeFor(available), minimum);
 
     // A new window on this screen fits its available area, footer included.
     Window w;
@@ -1353,6 +1361,42 @@ void WindowTest::initialSizeFitsTheScreen() {
         QVERIFY(w.view->width() <= area.width());
         QVERIFY(w.view->height() <= area.height());
     }
+}
+
+void WindowTest::smallScreenScrollsTheWindow() {
+    // A window as small as a screen of 800 by 600 at twice the scale allows.
+    Window w;
+    const QSize small = WizardView::minimumSizeFor(QSize(400, 300));
+    w.view->setMinimumSize(small);
+    w.view->resize(small);
+    QVERIFY(settle(*w.view));
+    QCOMPARE(w.view->size(), small);
+    auto* scroll = w.find<QScrollArea>(u"windowScroll"_s);
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    for (const QScrollBar* bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()})
+        QVERIFY(!bar->styleSheet().isEmpty()); // in the theme's look
+    // Tab reaches the footer's buttons and brings each into view.
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    w.model->setCurrentStep(Step::review);
+    QVERIFY(settle(*w.view));
+    for (const QString& name : {u"backButton"_s, u"forwardButton"_s}) {
+        QWidget* button = w.find(name);
+        scroll->verticalScrollBar()->setValue(0);
+        scroll->horizontalScrollBar()->setValue(0);
+        for (int i = 0; i < 12 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        const QRect area(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(scroll->viewport()->rect().contains(area), qPrintable(name));
+    }
+    // With room for the minimum size nothing of the window scrolls.
+    w.view->setMinimumSize(WizardView::minimumWidth, WizardView::minimumHeight);
+    w.view->resize(WizardView::minimumWidth, WizardView::minimumHeight);
+    QVERIFY(settle(*w.view));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 void WindowTest::pathsWrapAndStaySelectable() {
