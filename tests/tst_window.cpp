@@ -284,8 +284,11 @@ private Q_SLOTS:
     void returnAndEnterPress_data();
     void returnAndEnterPress();
     void accessibleTree();
+    void accessibleOrderFollowsTheScreen();
+    void failureIsAnnounced();
     void initialSizeFitsTheScreen_data();
     void initialSizeFitsTheScreen();
+    void smallScreenScrollsTheWindow();
     void pathsWrapAndStaySelectable();
     void longErrorKeepsRetryAndBackInView();
     void screenshots();
@@ -1253,10 +1256,11 @@ void WindowTest::accessibleTree() {
     w.model->setError(u"Touch Portal plugins folder not set"_s);
     w.model->setStageLabel(u"held"_s);
     w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
-    const QSet<QAccessible::Role> leafRoles{
-        QAccessible::Button,      QAccessible::CheckBox,  QAccessible::StaticText,
-        QAccessible::ProgressBar, QAccessible::Animation, QAccessible::EditableText,
-        QAccessible::ScrollBar,   QAccessible::Graphic,   QAccessible::Separator};
+    const QSet<QAccessible::Role> leafRoles{QAccessible::Button,     QAccessible::CheckBox,
+                                            QAccessible::StaticText, QAccessible::ProgressBar,
+                                            QAccessible::Animation,  QAccessible::EditableText,
+                                            QAccessible::ScrollBar,  QAccessible::Graphic,
+                                            QAccessible::Separator,  QAccessible::Notification};
     // Decoration and scroll bars need no name; everything else does.
     const QSet<QAccessible::Role> unnamed{QAccessible::Graphic, QAccessible::Separator,
                                           QAccessible::ScrollBar};
@@ -1313,18 +1317,118 @@ void WindowTest::accessibleTree() {
     QCOMPARE(face(u"sidebarRow_installPI"_s)->text(QAccessible::Description), u"Current step"_s);
 }
 
+namespace {
+
+// Where a screen reader's reading order, which is the order of a node's
+// children, goes against the order on screen: a node read after one that
+// stands below it in the same column, or to its right on the same line.
+QStringList readingOrderFaults(QAccessibleInterface* node) {
+    QStringList faults;
+    if (!node || node->state().invisible || node->role() == QAccessible::EditableText ||
+        node->role() == QAccessible::ScrollBar)
+        return faults;
+    QList<QAccessibleInterface*> children;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        // Unnamed decoration (the cards' shadows) is not read.
+        if (child->role() == QAccessible::Graphic && child->text(QAccessible::Name).isEmpty())
+            continue;
+        children.append(child);
+        faults += readingOrderFaults(child);
+    }
+    const auto describe = [](QAccessibleInterface* face) {
+        return u"%1 (%2)"_s.arg(face->text(QAccessible::Name),
+                                face->object() ? face->object()->objectName() : QString());
+    };
+    for (qsizetype i = 1; i < children.size(); ++i) {
+        const QRect before = children.at(i - 1)->rect();
+        const QRect after = children.at(i)->rect();
+        const bool sameColumn = after.left() <= before.right() && before.left() <= after.right();
+        const bool sameLine = after.top() <= before.bottom() && before.top() <= after.bottom();
+        if ((sameColumn && after.bottom() < before.top()) ||
+            (sameLine && after.right() < before.left()))
+            faults.append(describe(children.at(i)) + u" is read after "_s +
+                          describe(children.at(i - 1)));
+    }
+    return faults;
+}
+
+} // namespace
+
+void WindowTest::accessibleOrderFollowsTheScreen() {
+    Window w;
+    w.model->setStageLabel(u"held"_s);
+    w.model->setError(u"Touch Portal plugins folder not set"_s);
+    w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
+    for (const bool foldersSet : {false, true}) {
+        w.model->setXplanePath(foldersSet ? std::optional(w.bundle.bundlePath()) : std::nullopt);
+        w.model->setXplaneDetected(foldersSet);
+        for (const Step step : allSteps()) {
+            w.model->setCurrentStep(step);
+            QVERIFY(settle(*w.view));
+            const QStringList faults =
+                readingOrderFaults(QAccessible::queryAccessibleInterface(w.view.get()));
+            QVERIFY2(faults.isEmpty(), qPrintable(stepKey(step) + u": "_s + faults.join(u"; "_s)));
+        }
+    }
+    // Rows rebuilt after a change of the chosen components are still read first.
+    w.model->setCurrentStep(Step::review);
+    w.model->setDoInstallPI(false);
+    QVERIFY(settle(*w.view));
+    const QStringList faults =
+        readingOrderFaults(QAccessible::queryAccessibleInterface(w.view.get()));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
+
+    // The window is a window to assistive technology, named by its title.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.view.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), w.view->windowTitle());
+}
+
+void WindowTest::failureIsAnnounced() {
+    Window w;
+    w.model->setStageLabel(u"held"_s);
+    w.model->setCurrentStep(Step::installTP);
+    QApplication::processEvents();
+    const auto face = [&](const QString& name) {
+        return QAccessible::queryAccessibleInterface(w.find(name));
+    };
+    // The keyboard is on the log when a run fails. The message is a
+    // notification, which a screen reader announces as it appears (a static
+    // text appearing is not announced), and Retry says what failed.
+    for (const QString& error : {u"Touch Portal plugins folder not set"_s, longError()}) {
+        w.model->setError(std::nullopt);
+        QVERIFY(face(u"errorLabel"_s)->state().invisible);
+        w.model->setError(error);
+        QVERIFY(!face(u"errorLabel"_s)->state().invisible);
+        QCOMPARE(face(u"errorLabel"_s)->role(), QAccessible::Notification);
+        QCOMPARE(face(u"errorLabel"_s)->text(QAccessible::Name), error);
+        QCOMPARE(face(u"retryButton"_s)->text(QAccessible::Name), u"Retry"_s);
+        QCOMPARE(face(u"retryButton"_s)->text(QAccessible::Description), error);
+    }
+}
+
 void WindowTest::initialSizeFitsTheScreen_data() {
     QTest::addColumn<QSize>("available");
     QTest::addColumn<QSize>("expected");
-    QTest::newRow("large screen") << QSize(1920, 1040) << QSize(900, 660);
-    QTest::newRow("800 by 600") << QSize(800, 600) << QSize(784, 560);
-    QTest::newRow("smaller than the minimum") << QSize(640, 480) << QSize(760, 560);
+    QTest::addColumn<QSize>("minimum");
+    QTest::newRow("large screen") << QSize(1920, 1040) << QSize(900, 660) << QSize(760, 560);
+    QTest::newRow("800 by 600") << QSize(800, 600) << QSize(784, 560) << QSize(760, 560);
+    // 1920 by 1080 at twice the scale, less a panel.
+    QTest::newRow("too low for the minimum")
+        << QSize(960, 508) << QSize(900, 460) << QSize(760, 460);
+    QTest::newRow("smaller than the minimum")
+        << QSize(640, 480) << QSize(624, 432) << QSize(624, 432);
 }
 
 void WindowTest::initialSizeFitsTheScreen() {
     QFETCH(QSize, available);
     QFETCH(QSize, expected);
+    QFETCH(QSize, minimum);
     QCOMPARE(WizardView::initialSize(available), expected);
+    QCOMPARE(WizardView::minimumSizeFor(available), minimum);
 
     // A new window on this screen fits its available area, footer included.
     Window w;
@@ -1333,6 +1437,42 @@ void WindowTest::initialSizeFitsTheScreen() {
         QVERIFY(w.view->width() <= area.width());
         QVERIFY(w.view->height() <= area.height());
     }
+}
+
+void WindowTest::smallScreenScrollsTheWindow() {
+    // A window as small as a screen of 800 by 600 at twice the scale allows.
+    Window w;
+    const QSize small = WizardView::minimumSizeFor(QSize(400, 300));
+    w.view->setMinimumSize(small);
+    w.view->resize(small);
+    QVERIFY(settle(*w.view));
+    QCOMPARE(w.view->size(), small);
+    auto* scroll = w.find<QScrollArea>(u"windowScroll"_s);
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    for (const QScrollBar* bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()})
+        QVERIFY(!bar->styleSheet().isEmpty()); // in the theme's look
+    // Tab reaches the footer's buttons and brings each into view.
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    w.model->setCurrentStep(Step::review);
+    QVERIFY(settle(*w.view));
+    for (const QString& name : {u"backButton"_s, u"forwardButton"_s}) {
+        QWidget* button = w.find(name);
+        scroll->verticalScrollBar()->setValue(0);
+        scroll->horizontalScrollBar()->setValue(0);
+        for (int i = 0; i < 12 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), button);
+        const QRect area(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(scroll->viewport()->rect().contains(area), qPrintable(name));
+    }
+    // With room for the minimum size nothing of the window scrolls.
+    w.view->setMinimumSize(WizardView::minimumWidth, WizardView::minimumHeight);
+    w.view->resize(WizardView::minimumWidth, WizardView::minimumHeight);
+    QVERIFY(settle(*w.view));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 void WindowTest::pathsWrapAndStaySelectable() {
@@ -1351,6 +1491,10 @@ void WindowTest::pathsWrapAndStaySelectable() {
         // Tall enough for every line at its width: nothing is cut.
         QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(path));
         QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+        // Read once: the name holds the path, nothing repeats it.
+        QCOMPARE(accessibleName(label), u"Touch Portal \u2013 Plugins folder: "_s + path);
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description),
+                 QString());
     }
     QVERIFY(w.find<QLabel>(u"tpPath"_s)->height() > w.find<QLabel>(u"tpFolderLabel"_s)->height());
     // Only a path beyond any reasonable length is shortened; all of it stays reachable.

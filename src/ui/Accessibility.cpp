@@ -1,6 +1,7 @@
 #include "Accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QLayout>
 #include <QWidget>
 
 namespace {
@@ -30,4 +31,14 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role, const QString& n
     widget->setProperty(roleProperty, static_cast<int>(role));
     if (!name.isEmpty())
         widget->setAccessibleName(name);
+}
+
+void followLayoutOrder(QLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget())
+            widget->raise();
+        else if (QLayout* inner = item->layout())
+            followLayoutOrder(inner);
+    }
 }

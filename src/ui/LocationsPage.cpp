@@ -115,8 +115,11 @@ LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, cons
 void LocationsPage::show(const FolderCard& card, const std::optional<QString>& path,
                          bool detected) {
     const QString text = path ? *path : u"Not set"_s;
-    card.path->setText(PathLabel::shown(text));
-    card.path->setToolTip(path ? *path : QString());
+    const QString shown = PathLabel::shown(text);
+    card.path->setText(shown);
+    // Only a shortened path needs a tooltip; screen readers read a tooltip
+    // as the description, which would repeat a path shown whole.
+    card.path->setToolTip(shown == text ? QString() : text);
     card.path->setAccessibleName(card.title + u": "_s + text);
     card.example->setVisible(!path);
     card.tag->setVisible(detected);

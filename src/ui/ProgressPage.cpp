@@ -1,5 +1,6 @@
 #include "ProgressPage.h"
 
+#include "Accessibility.h"
 #include "Buttons.h"
 #include "Indicators.h"
 #include "Shapes.h"
@@ -175,21 +176,24 @@ ProgressPage::ProgressPage(InstallerModel& model, QWidget* parent)
     column->addWidget(m_log, 1);
 
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A failure ends the run while the keyboard is elsewhere (on the log):
+    // a screen reader announces a notification as it appears.
+    setAccessibleRole(m_error, QAccessible::Notification);
     m_errorArea->setObjectName(u"errorArea"_s);
     column->addWidget(m_errorArea);
     auto* actions = new QHBoxLayout(m_errorActions);
     actions->setContentsMargins(0, 0, 0, 0);
-    auto* retry = new VNButton(u"Retry"_s, VNSecondaryButtonStyle(), m_errorActions);
-    retry->setObjectName(u"retryButton"_s);
+    m_retry = new VNButton(u"Retry"_s, VNSecondaryButtonStyle(), m_errorActions);
+    m_retry->setObjectName(u"retryButton"_s);
     auto* back = new VNButton(u"Back"_s, VNSecondaryButtonStyle(), m_errorActions);
     back->setObjectName(u"errorBackButton"_s);
-    actions->addWidget(retry);
+    actions->addWidget(m_retry);
     actions->addWidget(back);
     actions->addStretch(1);
     column->addWidget(m_errorActions);
     column->addStretch(0);
 
-    connect(retry, &QPushButton::clicked, &m_model, &InstallerModel::runInstallFlow);
+    connect(m_retry, &QPushButton::clicked, &m_model, &InstallerModel::runInstallFlow);
     connect(back, &QPushButton::clicked, &m_model, &InstallerModel::back);
     refreshAll();
 }
@@ -213,7 +217,11 @@ void ProgressPage::showLabel() {
 
 void ProgressPage::showError() {
     const std::optional<QString>& error = m_model.error();
-    m_error->setText(error.value_or(QString()));
+    const QString message = error.value_or(QString());
+    m_error->setText(message);
+    m_error->setAccessibleName(message);
+    // What Retry would retry, read when the keyboard reaches it.
+    m_retry->setAccessibleDescription(message);
     m_errorArea->setVisible(error.has_value());
     m_errorArea->updateGeometry();
     setVisibleKeepingFocus(m_errorActions, error.has_value());

@@ -63,4 +63,5 @@ private:
     QLabel* m_error;
     MessageArea* m_errorArea;
     QWidget* m_errorActions;
+    QPushButton* m_retry = nullptr;
 };

@@ -178,8 +178,13 @@ void styleScrollBar(QScrollBar* bar, int endMargin) {
         u"QScrollBar::handle:vertical { background: rgba(255,255,255,70); border-radius: 3px;"
         u" min-height: 24px; }"
         u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s.arg(
-            endMargin));
+        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"
+        u"QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px %1px; }"
+        u"QScrollBar::handle:horizontal { background: rgba(255,255,255,70); border-radius: 3px;"
+        u" min-width: 24px; }"
+        u"QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }"
+        u"QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"_s
+            .arg(endMargin));
 }
 
 } // namespace VNTheme

@@ -64,7 +64,7 @@ QPalette palette();
 // Applies a text style and colour to a label-like widget.
 void styleText(class QWidget* widget, VNTextStyle style, const QColor& color);
 
-// A thin vertical scroll bar: a faint rounded handle on a transparent track,
+// A thin scroll bar: a faint rounded handle on a transparent track,
 // kept endMargin away from both ends so that it stays clear of a rounded
 // corner of the area it scrolls.
 void styleScrollBar(QScrollBar* bar, int endMargin = 2);

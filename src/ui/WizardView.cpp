@@ -190,6 +190,18 @@ public:
     }
 };
 
+// What the window scrolls on a screen too small for it. It takes the
+// window's height whatever its pages would like for its width: the content
+// card scrolls a page that does not fit, as it does in a window of the
+// minimum size, and only below that size does the whole window scroll.
+class WindowContent : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    bool hasHeightForWidth() const override { return false; }
+    int heightForWidth(int) const override { return -1; }
+};
+
 bool isInstallStep(Step step) {
     return step == Step::installXPPython || step == Step::installPI || step == Step::installTP;
 }
@@ -211,11 +223,15 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     , m_model(model) {
     setObjectName(u"wizardView"_s);
     setWindowTitle(u"Quorvin"_s);
-    setMinimumSize(minimumWidth, minimumHeight);
+    // A top-level window to assistive technology, announced by its title.
+    setAccessibleRole(this, QAccessible::Window);
     setPalette(VNTheme::palette());
     setFont(VNTheme::font(VNTextStyle::body));
 
-    auto* root = new QVBoxLayout(this);
+    auto* frame = new WindowContent;
+    frame->setObjectName(u"windowContent"_s);
+    frame->setMinimumSize(minimumWidth, minimumHeight);
+    auto* root = new QVBoxLayout(frame);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     root->addWidget(makeHeader());
@@ -231,6 +247,24 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     root->addWidget(new VNDivider(this));
     root->addWidget(makeFooter());
 
+    // On a screen smaller than the minimum size (a small screen at a large
+    // scale) the window fits the screen instead and its content scrolls, so
+    // that the footer's buttons can still be reached.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"windowScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    VNTheme::styleScrollBar(scroll->verticalScrollBar());
+    VNTheme::styleScrollBar(scroll->horizontalScrollBar());
+    scroll->setWidget(frame);
+    scroll->viewport()->setAutoFillBackground(false);
+    frame->setAutoFillBackground(false);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(scroll);
+    setMinimumSize(minimumSizeFor(screen()->availableGeometry().size()));
+
     connect(&m_model, &InstallerModel::changed, this, [this](InstallerModel::Field field) {
         QWidget* const before = focusWidget();
         const QPointer<QWidget> previous = before;
@@ -245,12 +279,19 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     resize(initialSize(screen()->availableGeometry().size()));
 }
 
+namespace {
+// Room for a title bar and the frame, which the window manager adds.
+constexpr QSize windowFrame(16, 48);
+} // namespace
+
+QSize WizardView::minimumSizeFor(const QSize& available) {
+    const QSize fitting = available - windowFrame;
+    return QSize(available.width() >= minimumWidth ? minimumWidth : fitting.width(),
+                 available.height() >= minimumHeight ? minimumHeight : fitting.height());
+}
+
 QSize WizardView::initialSize(const QSize& available) {
-    // Room for a title bar and the frame, which the window manager adds.
-    const QSize frame(16, 48);
-    return QSize(900, 660)
-        .boundedTo(available - frame)
-        .expandedTo(QSize(minimumWidth, minimumHeight));
+    return QSize(900, 660).boundedTo(available - windowFrame).expandedTo(minimumSizeFor(available));
 }
 
 QWidget* WizardView::tag(const QString& text, QWidget* parent) {
@@ -364,9 +405,14 @@ QWidget* WizardView::makeSidebar() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    m_stepRows = new QVBoxLayout;
+    // The rows have a widget of their own, so that rows rebuilt later are
+    // still read before the button below them.
+    auto* rows = new QWidget(content);
+    rows->setObjectName(u"sidebarSteps"_s);
+    m_stepRows = new QVBoxLayout(rows);
+    m_stepRows->setContentsMargins(0, 0, 0, 0);
     m_stepRows->setSpacing(10);
-    column->addLayout(m_stepRows);
+    column->addWidget(rows);
     column->addWidget(new VNDivider(content));
     auto* logs = new VNButton(u"Open Logs Folder"_s, VNSecondaryButtonStyle(), content);
     logs->setObjectName(u"openLogsButton"_s);
@@ -402,8 +448,10 @@ QWidget* WizardView::makeContent() {
     m_done = new DonePage(m_model, m_pages);
     m_done->setObjectName(u"donePage"_s);
     for (WizardPage* page :
-         std::initializer_list<WizardPage*>{m_welcome, m_locations, m_review, m_progress, m_done})
+         std::initializer_list<WizardPage*>{m_welcome, m_locations, m_review, m_progress, m_done}) {
+        followLayoutOrder(page->layout());
         m_pages->addWidget(page);
+    }
 
     // A page taller than the card (a small window, large fonts) scrolls
     // instead of pushing the window beyond its minimum size.

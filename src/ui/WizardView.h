@@ -44,6 +44,10 @@ public:
 
     InstallerModel& model() const { return m_model; }
 
+    // The least window size on a screen with this available area: 760 × 560
+    // wherever the screen has room for it; where it has not, the screen's
+    // area less room for the window frame, and the content scrolls.
+    static QSize minimumSizeFor(const QSize& available);
     // The first window size: the preferred one, made to fit the screen's
     // available area (less room for the window frame) but never below the
     // minimum size.
