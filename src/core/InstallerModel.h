@@ -5,6 +5,7 @@
 #include "../platform/FolderPanel.h"
 #include "../platform/SigningTool.h"
 #include "Logger.h"
+#include "Maintenance.h"
 #include "Step.h"
 #include "TaskQueues.h"
 
@@ -218,6 +219,19 @@ public:
     void installXPPython3();
     void installXPlanePI();
     void installTPPlugin();
+    // Throws InstallerError when a program runs from the folder of the
+    // component that the step installs.
+    void refuseIfInUse(Step step);
+
+    // ---- Maintenance: checking and removing a component (any thread) ----
+
+    // Compares the component (named by its install step) with the bundle and
+    // logs every finding and a summary line. Throws when its folder is unknown.
+    ComponentCheck verifyComponent(Step component);
+    // Removes the component's own files and nothing else, crash-safely and
+    // under the install's folder lock; logs what it does. False when nothing
+    // of it was installed. Throws InstallerError, logged, on failure.
+    bool removeComponent(Step component);
     // ---- Folders: bookmarks, user defaults, installed state. ----
 
     const QString& xpBookmarkKey() const { return m_xpBookmarkKey; }

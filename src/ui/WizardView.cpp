@@ -5,6 +5,7 @@
 #include "GlassCard.h"
 #include "Indicators.h"
 #include "LocationsPage.h"
+#include "MaintenanceDialog.h"
 #include "ProgressPage.h"
 #include "ReviewPage.h"
 #include "Shapes.h"
@@ -281,6 +282,19 @@ QWidget* WizardView::makeSidebar() {
     logs->setObjectName(u"openLogsButton"_s);
     connect(logs, &QPushButton::clicked, this, [] { LoggerService::shared().revealInFinder(); });
     column->addWidget(logs, 0, Qt::AlignLeft);
+    auto* maintenance = new VNButton(u"Maintenance\u2026"_s, VNSecondaryButtonStyle(), content);
+    maintenance->setObjectName(u"maintenanceButton"_s);
+    connect(maintenance, &QPushButton::clicked, this, [this] {
+        auto* dialog = new MaintenanceDialog(m_model, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    const auto followModel = [this, maintenance] {
+        maintenance->setEnabled(MaintenanceDialog::available(m_model));
+    };
+    connect(&m_model, &InstallerModel::changed, maintenance, followModel);
+    followModel();
+    column->addWidget(maintenance, 0, Qt::AlignLeft);
     column->addStretch(1);
 
     auto* card = new GlassCard(content, std::nullopt, this);
