@@ -166,9 +166,8 @@ private Q_SLOTS:
     void usageErrors_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("complaint");
-        QTest::newRow("two commands")
-            << QStringList{u"--uninstall"_s, u"--verify"_s}
-            << u"--uninstall and --verify cannot be combined"_s;
+        QTest::newRow("two commands") << QStringList{u"--uninstall"_s, u"--verify"_s}
+                                      << u"--uninstall and --verify cannot be combined"_s;
         QTest::newRow("folder that does not exist")
             << QStringList{u"--uninstall"_s, u"--xplane"_s, u"/nonexistent/X-Plane"_s}
             << u"/nonexistent/X-Plane does not exist"_s;

@@ -163,7 +163,8 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
         if (component == Step::installXPPython) {
             const QString source = childPath(*resources, u"xppython3/XPPython3"_s);
             const QString installed = childPath(plugins, u"XPPython3"_s);
-            items = {{source, installed}, {bundledVersionFile, childPath(installed, versionFileName)}};
+            items = {{source, installed},
+                     {bundledVersionFile, childPath(installed, versionFileName)}};
             check.bundledVersion = bundled ? bundled->xplane_plugin : u"?"_s;
             // Marks are cleared in the platform folders, or everywhere without one.
             QStringList platforms;
@@ -184,9 +185,7 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
                               childPath(folder, capabilitiesFileName)});
             items.append({bundledVersionFile, childPath(folder, versionFileName)});
             check.bundledVersion = bundled ? bundled->pi_plugin : u"?"_s;
-            rules.mustBeUnmarked = [](const std::string& relative) {
-                return relative.empty();
-            };
+            rules.mustBeUnmarked = [](const std::string& relative) { return relative.empty(); };
         }
     } else {
         const std::optional<QString> plugins = touchPortalPlugins();

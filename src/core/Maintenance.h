@@ -12,7 +12,7 @@ struct ComponentCheck {
     int wrongType = 0;
     int notRunnable = 0;
     int quarantined = 0;
-    int extra = 0; // information only: items of the user's or the component's own
+    int extra = 0;          // information only: items of the user's or the component's own
     QString bundledVersion; // what it was compared with
 
     bool matches() const {

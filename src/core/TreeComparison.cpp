@@ -107,9 +107,9 @@ public:
             return;
         }
         if ((source.st_mode & S_IFMT) != (target.st_mode & S_IFMT)) {
-            m_report(Discrepancy::wrongType, installed,
-                     u"is %1 where %2 belongs"_s.arg(kindOf(target.st_mode),
-                                                     kindOf(source.st_mode)));
+            m_report(
+                Discrepancy::wrongType, installed,
+                u"is %1 where %2 belongs"_s.arg(kindOf(target.st_mode), kindOf(source.st_mode)));
             return;
         }
         if (!S_ISLNK(target.st_mode) && m_rules.mustBeUnmarked &&
@@ -128,8 +128,8 @@ public:
     }
 
 private:
-    void file(const std::string& bundled, const std::string& installed,
-              const std::string& relative, const struct stat& source, const struct stat& target) {
+    void file(const std::string& bundled, const std::string& installed, const std::string& relative,
+              const struct stat& source, const struct stat& target) {
         if (source.st_size != target.st_size) {
             m_report(Discrepancy::changed, installed, QString());
         } else if (const int outcome = compareContents(bundled, installed); outcome == -1) {

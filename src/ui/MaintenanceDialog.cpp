@@ -41,9 +41,8 @@ QString componentLocation(const InstallerModel& model, Step component) {
     const std::optional<QString> xplane = model.xplanePath();
     if (!xplane)
         return unknown;
-    return *xplane + (component == Step::installXPPython
-                          ? u"/Resources/plugins/XPPython3"_s
-                          : u"/Resources/plugins/PythonPlugins"_s);
+    return *xplane + (component == Step::installXPPython ? u"/Resources/plugins/XPPython3"_s
+                                                         : u"/Resources/plugins/PythonPlugins"_s);
 }
 
 } // namespace
@@ -127,13 +126,12 @@ MaintenanceDialog::MaintenanceDialog(InstallerModel& model, QWidget* parent)
 
 bool MaintenanceDialog::available(const InstallerModel& model) {
     const Step step = model.currentStep();
-    const bool installing = step == Step::installXPPython || step == Step::installPI ||
-                            step == Step::installTP;
+    const bool installing =
+        step == Step::installXPPython || step == Step::installPI || step == Step::installTP;
     return !model.isBusy() && !installing;
 }
 
-QString MaintenanceDialog::removalQuestion(const InstallerModel& model,
-                                           const QList<Step>& chosen) {
+QString MaintenanceDialog::removalQuestion(const InstallerModel& model, const QList<Step>& chosen) {
     QString question = u"These will be removed:\n"_s;
     for (const Step component : chosen)
         question += u"\n\u2022 %1 from %2"_s.arg(componentTitle(component),
