@@ -46,6 +46,21 @@ QString stepKey(Step step) {
 
 namespace {
 
+// A frameless vertical scrolling area around content, through which the card
+// behind it shows.
+QScrollArea* scrollingInCard(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(content);
+    // setWidget() turns background filling on.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
 // The header band: a faint veil over the gradient.
 class HeaderBand : public QWidget {
 public:
@@ -297,7 +312,11 @@ QWidget* WizardView::makeSidebar() {
     column->addWidget(maintenance, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    auto* card = new GlassCard(content, std::nullopt, this);
+    // With every step listed, the sidebar at the window's minimum height
+    // scrolls rather than push the window beyond it.
+    QScrollArea* scroll = scrollingInCard(content);
+    scroll->setObjectName(u"sidebarScroll"_s);
+    auto* card = new GlassCard(scroll, std::nullopt, this);
     card->setObjectName(u"sidebarCard"_s);
     card->setMinimumWidth(240);
     card->setMaximumWidth(260);
@@ -324,16 +343,8 @@ QWidget* WizardView::makeContent() {
 
     // A page taller than the card (a small window, large fonts) scrolls
     // instead of pushing the window beyond its minimum size.
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = scrollingInCard(m_pages);
     scroll->setObjectName(u"pageScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(m_pages);
-    // The card shows through: setWidget() turns background filling on.
-    scroll->viewport()->setAutoFillBackground(false);
-    m_pages->setAutoFillBackground(false);
 
     // The card's padding lives inside the scrolling area, so that the shadows
     // of the cards on a page have room and are not cut at the area's edge.
