@@ -603,9 +603,11 @@ private Q_SLOTS:
             QElapsedTimer wait;
             wait.start();
             for (;;) {
+                // The files not yet deleted, wherever they are.
                 const bool moved = !QFileInfo::exists(installed);
-                const int left = moved ? filesBelow(plugins + u"/.quorvin-work"_s) : fileCount;
-                if ((moved && left <= fileCount - fileCount * share / 100) ||
+                const int left = filesBelow(moved ? plugins + u"/.quorvin-work"_s : installed);
+                const bool started = moved || left < fileCount;
+                if ((started && left <= fileCount - fileCount * share / 100) ||
                     process->state() != QProcess::Running || wait.elapsed() > 60000)
                     break;
                 QThread::usleep(100);
