@@ -222,18 +222,22 @@ ino_t inodeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+int filesBelow(const QString& folder) {
+    int files = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++files;
+    }
+    return files;
+}
+
 // How many files the copy in progress in a plugins folder's work folder holds.
 int copiedSoFar(const QString& plugins) {
     int files = 0;
     for (const QString& name : folderEntries(plugins + u"/.quorvin-work"_s)) {
-        if (!name.contains(u".new-"_s))
-            continue;
-        QDirIterator it(plugins + u"/.quorvin-work/"_s + name, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            ++files;
-        }
+        if (name.contains(u".new-"_s))
+            files += filesBelow(plugins + u"/.quorvin-work/"_s + name);
     }
     return files;
 }
@@ -719,6 +723,64 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(filesOf(installed), secondFiles);
         QCOMPARE(folderEntries(plugins), QStringList{u"XPPython3"_s});
+    }
+
+    // Killed at any moment of a removal, the plugins folder holds the whole
+    // install or nothing that X-Plane loads: the tree leaves its place in one
+    // rename before any of it is deleted. The next removal clears the rest.
+    void killedRemovalLeavesNothingHalfRemoved() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        constexpr int fileCount = 3000;
+        for (int i = 0; i < fileCount; ++i)
+            bundle.write(u"xppython3/XPPython3/mac_x64/lib/p%1/m%2.py"_s.arg(
+                             QString::number(i / 50), QString::number(i % 50)),
+                         QByteArray(1024, 'a'));
+        const QString plugins = m_xplane + u"/Resources/plugins"_s;
+        const QString installed = plugins + u"/XPPython3"_s;
+        const QStringList install{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane};
+        const QStringList uninstall{u"--uninstall"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane};
+        QCOMPARE(bundle.run(install, m_home).exitCode, 0);
+        const QMap<QString, QByteArray> whole = filesOf(installed);
+
+        // Kill points: a share of the files already deleted, in percent.
+        int midway = 0;
+        for (const int share : {0, 20, 50, 80, 0, 35, 65, 95}) {
+            if (!QFileInfo::exists(installed))
+                QCOMPARE(bundle.run(install, m_home).exitCode, 0);
+            std::unique_ptr<QProcess> process(bundle.start(uninstall, m_home));
+            QVERIFY(process->waitForStarted());
+            QElapsedTimer wait;
+            wait.start();
+            for (;;) {
+                // The files not yet deleted, wherever they are.
+                const bool moved = !QFileInfo::exists(installed);
+                const int left = filesBelow(moved ? plugins + u"/.quorvin-work"_s : installed);
+                const bool started = moved || left < fileCount;
+                if ((started && left <= fileCount - fileCount * share / 100) ||
+                    process->state() != QProcess::Running || wait.elapsed() > 60000)
+                    break;
+                QThread::usleep(100);
+            }
+            if (const qint64 pid = process->processId(); pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGSTOP);
+            process->kill();
+            process->waitForFinished();
+
+            if (QFileInfo::exists(installed)) {
+                QCOMPARE(filesOf(installed), whole);
+            } else {
+                QCOMPARE(loadablePlugins(m_xplane, m_touchPortal), QStringList{});
+                if (!stagingLeftovers(plugins).isEmpty())
+                    ++midway;
+            }
+        }
+        qInfo("%d kills stopped a removal midway", midway);
+
+        // The next removal clears what the killed ones left.
+        QCOMPARE(bundle.run(install, m_home).exitCode, 0);
+        const ProgramRun run = bundle.run(uninstall, m_home);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(folderEntries(plugins), QStringList{});
     }
 
     void unwritableLogDoesNotStopTheInstall_data() {

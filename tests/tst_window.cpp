@@ -7,6 +7,7 @@
 #include "ui/Buttons.h"
 #include "ui/GlassCard.h"
 #include "ui/Indicators.h"
+#include "ui/MaintenanceDialog.h"
 #include "ui/ProgressPage.h"
 #include "ui/StatusBlock.h"
 #include "ui/QuorvinApp.h"
@@ -188,6 +189,15 @@ void checkAndSaveScreenshot(QWidget& window, const QString& name) {
     QVERIFY2(window.grab().save(path), qPrintable(path));
 }
 
+// A dialog's picture, saved once its layout has settled; the dialog's own
+// test checks what it shows.
+void saveDialogScreenshot(QWidget& dialog, const QString& name) {
+    QVERIFY2(settle(dialog), qPrintable(name + u": layout never settled"_s));
+    const QString suffix = qEnvironmentVariable("QUORVIN_SCREENSHOT_SUFFIX");
+    const QString path = screenshotFolder() + u'/' + name + suffix + u".png"_s;
+    QVERIFY2(dialog.grab().save(path), qPrintable(path));
+}
+
 QString accessibleName(QWidget* widget) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(QAccessible::Name) : QString();
@@ -292,6 +302,7 @@ private Q_SLOTS:
     void pathsWrapAndStaySelectable();
     void longErrorKeepsRetryAndBackInView();
     void screenshots();
+    void maintenanceDialog();
 };
 
 void WindowTest::navigationRules_data() {
@@ -1588,6 +1599,75 @@ void WindowTest::screenshots() {
     w.model->setCurrentStep(Step::installTP);
     w.model->setError(longError());
     QVERIFY(shoot(u"9-progress-long-error-minimum-size"_s));
+}
+
+// "Maintenance…" checks and removes what an install through the window put in
+// place, and is out of reach while an install runs.
+void WindowTest::maintenanceDialog() {
+    InstallingWindow w;
+    w.click(u"forwardButton"_s);
+    w.click(u"xplaneBrowseButton"_s);
+    w.click(u"tpBrowseButton"_s);
+    w.click(u"forwardButton"_s);
+    auto* button = w.view->findChild<QPushButton*>(u"maintenanceButton"_s);
+    QVERIFY(button && button->isEnabled());
+    w.click(u"forwardButton"_s); // Install
+    QVERIFY(!button->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(w.model->currentStep(), Step::done, 60000);
+    QTRY_VERIFY(button->isEnabled());
+
+    w.click(u"maintenanceButton"_s);
+    auto* dialog = w.view->findChild<MaintenanceDialog*>(u"maintenanceDialog"_s);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    const auto dialogText = [dialog](const QString& name) {
+        return dialog->findChild<QLabel*>(name)->text();
+    };
+    const auto results = [dialog] {
+        return dialog->findChild<LogView*>(u"maintenanceResults"_s)->shownLines();
+    };
+    QTRY_COMPARE(dialogText(u"maintenanceState_xppython3"_s), u"Installed v4.3.0"_s);
+    QCOMPARE(dialogText(u"maintenanceState_tp"_s), u"Installed v1.1.0"_s);
+    for (QWidget* control : dialog->findChildren<QAbstractButton*>())
+        QVERIFY2(!accessibleName(control).isEmpty(), qPrintable(control->objectName()));
+
+    // A changed file shows in the dialog and in the log.
+    const QString script =
+        w.xplaneFolder.path() + u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s;
+    writeFile(script, "edited");
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceVerify"_s), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(results().contains(u"\u2705 XPPython3: matches v4.3.0"_s), 20000);
+    QTRY_VERIFY(!w.model->isBusy());
+    QVERIFY(results().contains(u"\u274C Changed: "_s + script));
+    QVERIFY(results().contains(u"\u26A0\uFE0F Vantelo X\u2011Plane plugin: 1 changed"_s));
+    QVERIFY(w.model->log().contains(u"\u2705 Vantelo Touch Portal plugin: matches v1.1.0"_s));
+    saveDialogScreenshot(*dialog, u"maintenance"_s);
+
+    // "Remove…" names what goes and does nothing when declined.
+    dialog->findChild<QAbstractButton*>(u"maintenanceToggle_xppython3"_s)->setChecked(false);
+    QString asked;
+    bool answer = false;
+    dialog->setConfirmation([&](const QString& question) {
+        asked = question;
+        return answer;
+    });
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceRemove"_s), Qt::LeftButton);
+    QVERIFY(asked.contains(u"Vantelo X\u2011Plane plugin"_s));
+    QVERIFY(asked.contains(u"Vantelo Touch Portal plugin from "_s + w.pluginsFolder.path()));
+    QVERIFY(!asked.contains(u"XPPython3 from"_s));
+    QVERIFY(QFileInfo::exists(script));
+
+    answer = true;
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceRemove"_s), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(results().contains(u"\u2705 Vantelo Touch Portal plugin removed"_s),
+                             20000);
+    QTRY_COMPARE(dialogText(u"maintenanceState_tp"_s), u"Not installed"_s);
+    QCOMPARE(dialogText(u"maintenanceState_pi"_s), u"Not installed"_s);
+    QCOMPARE(dialogText(u"maintenanceState_xppython3"_s), u"Installed v4.3.0"_s);
+    QVERIFY(!QFileInfo::exists(script));
+    QVERIFY(QFileInfo(w.xplaneFolder.path() + u"/Resources/plugins/XPPython3"_s).isDir());
+    QVERIFY(w.model->log().contains(u"\u2705 Vantelo X\u2011Plane plugin removed"_s));
+    saveDialogScreenshot(*dialog, u"maintenance-removed"_s);
 }
 
 int main(int argc, char** argv) {

@@ -13,8 +13,10 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     };
     // Mode options are matched in any letter case, as the model matches them.
     const QStringList modeOptions{u"--xppython3"_s, u"--tp-only"_s, u"--pi-only"_s};
-    bool install = false;
-    bool status = false;
+    // The headless commands, in the order given.
+    QStringList commands;
+    const QStringList commandOptions{u"--status"_s, u"--install"_s, u"--verify"_s,
+                                     u"--uninstall"_s};
     QString unknownOption;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString argument = arguments.at(i);
@@ -43,12 +45,9 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
         }
         result.modelArguments.append(argument);
         // A later --help, --version or unknown option still wins.
-        if (lowered == u"--status"_s) {
-            status = true;
-            continue;
-        }
-        if (lowered == u"--install"_s) {
-            install = true;
+        if (commandOptions.contains(lowered)) {
+            if (!commands.contains(lowered))
+                commands.append(lowered);
             continue;
         }
         if (modeOptions.contains(lowered))
@@ -59,16 +58,23 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     }
     // The window, like the mode rules, passes over what it does not know; a
     // headless command refuses it rather than guess what was meant.
-    if ((install || status) && !unknownOption.isNull())
+    if (!commands.isEmpty() && !unknownOption.isNull())
         return usageError(u"unknown option %1"_s.arg(unknownOption));
-    if (install && status)
-        return usageError(u"--install and --status cannot be combined"_s);
-    if (!install && (result.xplaneFolder || result.touchPortalFolder))
-        return usageError(u"--xplane and --touchportal go with --install"_s);
-    if (install)
+    if (commands.size() > 1)
+        return usageError(u"%1 and %2 cannot be combined"_s.arg(commands.at(0), commands.at(1)));
+    const QString command = commands.value(0);
+    if ((command.isEmpty() || command == u"--status"_s) &&
+        (result.xplaneFolder || result.touchPortalFolder))
+        return usageError(
+            u"--xplane and --touchportal go with --install, --verify or --uninstall"_s);
+    if (command == u"--install"_s)
         result.action = Action::install;
-    else if (status)
+    else if (command == u"--status"_s)
         result.action = Action::status;
+    else if (command == u"--verify"_s)
+        result.action = Action::verify;
+    else if (command == u"--uninstall"_s)
+        result.action = Action::uninstall;
     return result;
 }
 
@@ -76,6 +82,8 @@ QString usageText(const QString& programName) {
     return uR"(Usage: %1 [--xppython3 | --pi-only | --tp-only]
   or:  %1 --status
   or:  %1 --install [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
+  or:  %1 --verify [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
+  or:  %1 --uninstall [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
   or:  %1 --help | --version
 
 Installs the Vantelo add-on for X-Plane 12 and Touch Portal: XPPython3 and the
@@ -95,11 +103,20 @@ Without options the installer window opens with all three components ticked.
                 (130 for SIGINT, Ctrl-C; 143 for SIGTERM) stopped it: the
                 running step finishes, the later ones are not started and
                 the log names them
-  --xplane DIR       with --install: the X-Plane folder, remembered as a
-                     choice in the window is
-  --touchportal DIR  with --install: the Touch Portal plugins folder
-                Without --xplane or --touchportal, --install uses the folders
-                found again as --status finds them.
+  --verify      without opening a window: compare the installed components
+                (all three, or the one a mode option picks) with the bundle,
+                file by file; exit status 0 when all are installed and match,
+                1 when any is missing or differs, 2 on a usage error
+  --uninstall   without opening a window: remove the Vantelo X-Plane plugin
+                and the Vantelo Touch Portal plugin, or with --xppython3
+                XPPython3 alone; exit status 0 when removed or when nothing
+                was installed, 1 on a failure (its message is the last line
+                on standard error), 2 on a usage error
+  --xplane DIR       with --install, --verify or --uninstall: the X-Plane
+                     folder, remembered as a choice in the window is
+  --touchportal DIR  the same for the Touch Portal plugins folder
+                Without --xplane or --touchportal, these commands use the
+                folders found again as --status finds them.
   --help        show this text
   --version     show the installer's version and the bundled component versions
 

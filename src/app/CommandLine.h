@@ -14,12 +14,14 @@ struct CommandLine {
         version,
         status,
         install,
+        verify,
+        uninstall,
         usageError,
     };
 
     Action action = Action::openWindow;
     QString error; // set for usageError
-    // --install's folders, as given.
+    // The folders given to --install, --verify or --uninstall, as given.
     std::optional<QString> xplaneFolder;
     std::optional<QString> touchPortalFolder;
     // The arguments without the folder options and their values: what the

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "InstallCommand.h"
 #include "SingleWindow.h"
+#include "MaintenanceCommand.h"
 #include "StatusCommand.h"
 
 #include "core/InstallerModel.h"
@@ -55,6 +56,14 @@ int main(int argc, char** argv) {
     case CommandLine::Action::install: {
         QCoreApplication app(argc, argv); // no window and no display needed
         return runInstallCommand(command, programName);
+    }
+    case CommandLine::Action::verify: {
+        QCoreApplication app(argc, argv); // no window and no display needed
+        return runVerifyCommand(command, programName);
+    }
+    case CommandLine::Action::uninstall: {
+        QCoreApplication app(argc, argv); // no window and no display needed
+        return runUninstallCommand(command, programName);
     }
     case CommandLine::Action::openWindow:
         break;

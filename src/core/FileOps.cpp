@@ -176,6 +176,43 @@ bool destinationInsideSource(const QByteArray& from, const ParentAndName& to) {
     return destination.compare(0, source.size() + 1, source + "/") == 0;
 }
 
+// Takes an item in the work folder out for good: it is renamed to a name
+// that is never put back (a half-removed tree must never be taken for a whole
+// one), then removed. What resists stays in the work folder, where nothing
+// loads it, is passed to warn, and the next copy or removal of the same name
+// tries again.
+void discardFromWorkFolder(int workFd, std::string item, const StagingNames& names,
+                           const std::string& workPath, const QString& resistMessage,
+                           const FileOpsWarning& warn) {
+    const std::string doomed = names.fresh(StagingNames::doomed);
+    if (renameNoReplace(workFd, item.c_str(), workFd, doomed.c_str()) == 0)
+        item = doomed;
+    if (const int error = removeTree(workFd, item.c_str()); error != 0 && warn)
+        warn(resistMessage.arg(joinPath(workPath, item), systemErrorText(error)));
+}
+
+// The work folder's path beside the item name in parent.
+std::string workFolderPath(const std::string& parent) {
+    return (parent == "/" ? "" : parent) + "/" + kWorkFolder;
+}
+
+// Clears what interrupted copies to the name left, beside it (earlier
+// versions) and in the work folder. The caller holds the folder's lock.
+void cleanUpBefore(int parentFd, const ParentAndName& destination, const FileOpsWarning& warn) {
+    cleanUpInterruptedCopies(parentFd, destination.name, parentFd, destination.parent,
+                             StagingNames::besideDestination(destination.name), warn);
+    if (const FileDescriptor leftFrom = openWorkFolder(parentFd, false); leftFrom.valid())
+        cleanUpInterruptedCopies(parentFd, destination.name, leftFrom.get(),
+                                 workFolderPath(destination.parent),
+                                 StagingNames::inWorkFolder(destination.name), warn);
+}
+
+// Removes the work folder once nothing is left in it, on every way out.
+struct WorkFolderTidy {
+    int parentFd;
+    ~WorkFolderTidy() { removeWorkFolderIfEmpty(parentFd); }
+};
+
 bool exchangeUnsupported(int error) {
     return error == EINVAL || error == ENOTSUP || error == ENOSYS;
 }
@@ -208,21 +245,10 @@ void copyReplacing(const QString& from, const QString& to, SwapMethod method,
     // folder's lock, so it can never touch another installation's work.
     const FolderLock lock(parent.get(), displayPath(destination.parent));
 
-    const StagingNames legacy = StagingNames::besideDestination(destination.name);
-    cleanUpInterruptedCopies(parent.get(), destination.name, parent.get(), destination.parent,
-                             legacy, warn);
-
-    // The work folder goes once it is empty, whichever way this ends.
-    struct WorkFolderTidy {
-        int parentFd;
-        ~WorkFolderTidy() { removeWorkFolderIfEmpty(parentFd); }
-    } tidy{parent.get()};
-    const std::string workPath =
-        (destination.parent == "/" ? "" : destination.parent) + "/" + kWorkFolder;
+    const WorkFolderTidy tidy{parent.get()};
+    cleanUpBefore(parent.get(), destination, warn);
+    const std::string workPath = workFolderPath(destination.parent);
     const StagingNames names = StagingNames::inWorkFolder(destination.name);
-    if (const FileDescriptor leftFrom = openWorkFolder(parent.get(), false); leftFrom.valid())
-        cleanUpInterruptedCopies(parent.get(), destination.name, leftFrom.get(), workPath, names,
-                                 warn);
 
     struct stat sourceStat;
     if (::lstat(source.constData(), &sourceStat) != 0)
@@ -311,14 +337,52 @@ void copyReplacing(const QString& from, const QString& to, SwapMethod method,
     // half-removed tree must never be taken for a whole one and put back.
     // What of it resists stays in the work folder, where nothing loads it,
     // and the next copy to this destination tries again.
-    if (!leftover.empty()) {
-        const std::string doomed = names.fresh(StagingNames::doomed);
-        if (renameNoReplace(work.get(), leftover.c_str(), work.get(), doomed.c_str()) == 0)
-            leftover = doomed;
-        if (const int error = removeTree(work.get(), leftover.c_str()); error != 0 && warn)
-            warn(u"Could not remove the replaced copy, kept at %1: %2. The next installation "
-                 u"tries again."_s.arg(joinPath(workPath, leftover), systemErrorText(error)));
+    if (!leftover.empty())
+        discardFromWorkFolder(work.get(), leftover, names, workPath,
+                              u"Could not remove the replaced copy, kept at %1: %2. The next "
+                              u"installation tries again."_s,
+                              warn);
+}
+
+bool removeCrashSafely(const QString& path, const FileOpsWarning& warn) {
+    const ParentAndName item = splitPath(nativePath(path));
+    const QString whatFailed = u"Could not remove %1"_s.arg(path);
+    if (!isUsableName(item.name) || item.name == kWorkFolder)
+        throw InstallerError::fromErrno(EINVAL, whatFailed);
+    FileDescriptor parent(::open(item.parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) {
+        if (errno == ENOENT)
+            return false;
+        throw InstallerError::fromErrno(errno, whatFailed);
     }
+    const FolderLock lock(parent.get(), displayPath(item.parent));
+    const WorkFolderTidy tidy{parent.get()};
+    cleanUpBefore(parent.get(), item, warn);
+
+    struct stat st;
+    if (::fstatat(parent.get(), item.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return false;
+        throw InstallerError::fromErrno(errno, whatFailed);
+    }
+    const FileDescriptor work = openWorkFolder(parent.get(), true);
+    if (!work.valid())
+        throw InstallerError::fromErrno(errno, whatFailed);
+    // One rename takes the whole item out of the loading folder: whenever
+    // this stops, the item is either all there or gone from where it loads.
+    const StagingNames names = StagingNames::inWorkFolder(item.name);
+    const std::string doomed = names.fresh(StagingNames::doomed);
+    if (const int error =
+            renameNoReplace(parent.get(), item.name.c_str(), work.get(), doomed.c_str()))
+        throw InstallerError::fromErrno(error, whatFailed);
+    if (const int error = makeFolderDurable(parent.get()); error != 0 && warn)
+        warn(u"Could not write the folder %1 to disk: %2"_s.arg(displayPath(item.parent),
+                                                                systemErrorText(error)));
+    discardFromWorkFolder(work.get(), doomed, names, workFolderPath(item.parent),
+                          u"Could not remove everything of the removed item, kept at %1: %2. "
+                          u"The next installation or removal tries again."_s,
+                          warn);
+    return true;
 }
 
 void copyOverwrite(const QString& from, const QString& to, const FileOpsWarning& warn) {

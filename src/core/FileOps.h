@@ -40,5 +40,15 @@ void copyReplacing(const QString& from, const QString& to, SwapMethod method = S
 // (never its target). Throws InstallerError when anything of it remains.
 void removeItem(const QString& path);
 
+// Removes the item at path (a folder with everything in it, a file, or a link
+// itself, never its target) so that no interruption leaves part of it there:
+// under the lock of its folder it is first moved into that folder's hidden
+// work folder, where no plugin host loads it, and only then deleted. What of
+// it resists deletion is passed to warn and stays in the work folder, where
+// the next copy or removal of the same name tries again. Returns false when
+// nothing was there. Throws InstallerError when the item cannot be moved out
+// of its place; it is then left whole.
+bool removeCrashSafely(const QString& path, const FileOpsWarning& warn = {});
+
 // The last component of a path ("c" for "/a/b/c" and "/a/b/c/").
 QString itemName(const QString& path);

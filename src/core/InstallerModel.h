@@ -5,6 +5,7 @@
 #include "../platform/FolderPanel.h"
 #include "../platform/SigningTool.h"
 #include "Logger.h"
+#include "Maintenance.h"
 #include "Step.h"
 #include "TaskQueues.h"
 
@@ -234,6 +235,16 @@ public:
     // the Vantelo Touch Portal plugin folder), or, for the Touch Portal step,
     // when Touch Portal runs. Nothing is stopped: the user quits it and retries.
     void refuseIfInUse(Step step);
+
+    // ---- Maintenance: checking and removing a component (any thread) ----
+
+    // Compares the component (named by its install step) with the bundle and
+    // logs every finding and a summary line. Throws when its folder is unknown.
+    ComponentCheck verifyComponent(Step component);
+    // Removes the component's own files and nothing else, crash-safely and
+    // under the install's folder lock; logs what it does. False when nothing
+    // of it was installed. Throws InstallerError, logged, on failure.
+    bool removeComponent(Step component);
     // ---- Folders: bookmarks, user defaults, installed state. ----
 
     const QString& xpBookmarkKey() const { return m_xpBookmarkKey; }

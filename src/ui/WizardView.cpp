@@ -6,6 +6,7 @@
 #include "GlassCard.h"
 #include "Indicators.h"
 #include "LocationsPage.h"
+#include "MaintenanceDialog.h"
 #include "ProgressPage.h"
 #include "QuitQuestion.h"
 #include "ReviewPage.h"
@@ -53,6 +54,22 @@ QString stepKey(Step step) {
 }
 
 namespace {
+
+// A frameless vertical scrolling area around content, through which the card
+// behind it shows.
+QScrollArea* scrollingInCard(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    VNTheme::styleScrollBar(scroll->verticalScrollBar(), static_cast<int>(GlassCard::cornerRadius));
+    scroll->setWidget(content);
+    // The card shows through: setWidget() turns background filling on.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
 
 // The header band: a faint veil over the gradient.
 class HeaderBand : public QWidget {
@@ -424,9 +441,26 @@ QWidget* WizardView::makeSidebar() {
                                            Qt::TextSelectableByKeyboard);
     m_logsProblem->hide();
     column->addWidget(m_logsProblem);
+    auto* maintenance = new VNButton(u"Maintenance\u2026"_s, VNSecondaryButtonStyle(), content);
+    maintenance->setObjectName(u"maintenanceButton"_s);
+    connect(maintenance, &QPushButton::clicked, this, [this] {
+        auto* dialog = new MaintenanceDialog(m_model, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    const auto followModel = [this, maintenance] {
+        maintenance->setEnabled(MaintenanceDialog::available(m_model));
+    };
+    connect(&m_model, &InstallerModel::changed, maintenance, followModel);
+    followModel();
+    column->addWidget(maintenance, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    auto* card = new GlassCard(content, std::nullopt, this);
+    // With every step listed, the sidebar at the window's minimum height
+    // scrolls rather than push the window beyond it.
+    QScrollArea* scroll = scrollingInCard(content);
+    scroll->setObjectName(u"sidebarScroll"_s);
+    auto* card = new GlassCard(scroll, std::nullopt, this);
     card->setObjectName(u"sidebarCard"_s);
     card->setMinimumWidth(240);
     card->setMaximumWidth(260);
@@ -455,17 +489,8 @@ QWidget* WizardView::makeContent() {
 
     // A page taller than the card (a small window, large fonts) scrolls
     // instead of pushing the window beyond its minimum size.
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = scrollingInCard(m_pages);
     scroll->setObjectName(u"pageScroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    VNTheme::styleScrollBar(scroll->verticalScrollBar(), static_cast<int>(GlassCard::cornerRadius));
-    scroll->setWidget(m_pages);
-    // The card shows through: setWidget() turns background filling on.
-    scroll->viewport()->setAutoFillBackground(false);
-    m_pages->setAutoFillBackground(false);
 
     // The card's padding lives inside the scrolling area, so that the shadows
     // of the cards on a page have room and are not cut at the area's edge.
