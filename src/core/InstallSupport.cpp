@@ -44,6 +44,9 @@ ScopedFolderAccess::~ScopedFolderAccess() {
         m_model.folderBookmarks().stopAccess(m_folder);
 }
 
+const QStringList xppython3PlatformFolders{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s};
+const QStringList touchPortalExecutableNames{u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s};
+
 FileOpsWarning logLeftoversOf(InstallerModel& model) {
     return [&model](const QString& warning) { model.logLine(u"\u26A0\uFE0F "_s + warning); };
 }

@@ -3,6 +3,7 @@
 #include "FileOps.h"
 
 #include <QString>
+#include <QStringList>
 
 class InstallerModel;
 
@@ -27,6 +28,12 @@ private:
     QString m_folder;
     bool m_started;
 };
+
+// The platform folders of the bundled XPPython3 whose quarantine marks the
+// installer clears, in the order it looks for them.
+extern const QStringList xppython3PlatformFolders;
+// The Touch Portal plugin's executables, which the installer makes runnable.
+extern const QStringList touchPortalExecutableNames;
 
 // Logs what a replacing copy could not tidy up as a warning line of the step.
 FileOpsWarning logLeftoversOf(InstallerModel& model);

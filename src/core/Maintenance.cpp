@@ -22,10 +22,6 @@ const QString pluginFileName = u"PI_C172TouchPortal.py"_s;
 const QString capabilitiesFileName = u"aircraft_capabilities.json"_s;
 const QString versionFileName = u"version.json"_s;
 const QString tpPluginFolderName = u"xplane-touchportal-vantelo-plugin"_s;
-// The folders in XPPython3 whose marks the installer clears, as it looks for them.
-const QStringList platformFolderNames{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s};
-// The Touch Portal plugin's executables, which the installer makes runnable.
-const QStringList tpExecutableNames{u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s};
 
 bool itemExists(const QString& path) {
     struct stat st;
@@ -168,7 +164,7 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
             check.bundledVersion = bundled ? bundled->xplane_plugin : u"?"_s;
             // Marks are cleared in the platform folders, or everywhere without one.
             QStringList platforms;
-            for (const QString& name : platformFolderNames) {
+            for (const QString& name : xppython3PlatformFolders) {
                 if (itemExists(childPath(source, name)))
                     platforms.append(name);
             }
@@ -197,7 +193,7 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
         check.bundledVersion = bundled ? bundled->touchportal_plugin : u"?"_s;
         const auto isExecutable = [](const std::string& relative) {
             return !relative.empty() && !anyHiddenComponent(relative) &&
-                   tpExecutableNames.contains(lastComponent(relative));
+                   touchPortalExecutableNames.contains(lastComponent(relative));
         };
         rules.mustBeRunnable = isExecutable;
         rules.mustBeUnmarked = isExecutable;

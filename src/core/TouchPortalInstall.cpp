@@ -30,7 +30,7 @@ void InstallerModel::installTPPlugin() {
     copyOverwrite(source, pluginFolder, logLeftoversOf(*this));
     writeVersionJSON(pluginFolder);
 
-    const QStringList names{u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s};
+    const QStringList& names = touchPortalExecutableNames;
     const QStringList executables = findExecutables(pluginFolder, names);
     if (executables.isEmpty()) {
         QStringList quoted;

@@ -9,12 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QStringList platformFolderNames{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s};
-
-} // namespace
-
 void InstallerModel::installXPPython3() {
     const std::optional<QString> xplane = xplanePath();
     if (!xplane)
@@ -53,7 +47,7 @@ void InstallerModel::installXPPython3() {
     logLine(u"\u2022 Dropping quarantine on XPPython3\u2026"_s);
     logLine(u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s);
     std::optional<QString> target;
-    for (const QString& name : platformFolderNames) {
+    for (const QString& name : xppython3PlatformFolders) {
         const QString folder = destination + u'/' + name;
         if (!QFileInfo::exists(folder))
             continue;
