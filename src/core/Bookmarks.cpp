@@ -1,3 +1,4 @@
+#include "platform/PathBytes.h"
 #include "InstallerModel.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ struct FileIdentity {
 
 FileIdentity fileIdentity(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(pathBytes(path).constData(), &info) != 0)
         return {};
     return {true, info.st_dev, info.st_ino};
 }

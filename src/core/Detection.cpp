@@ -1,3 +1,4 @@
+#include "platform/PathBytes.h"
 #include "../platform/XPlaneInstallList.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
@@ -57,7 +58,7 @@ struct InstallListFinding {
 // be read. Opened without blocking and taken only when it is a regular file,
 // so a pipe or a device in its place cannot hang detection.
 std::optional<QByteArray> readListBytes(const QString& path, QString* problem) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error != ENOENT && error != ENOTDIR)

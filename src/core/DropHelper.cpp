@@ -1,3 +1,4 @@
+#include "platform/PathBytes.h"
 #include "DropHelper.h"
 
 #include "ChildProcess.h"
@@ -5,7 +6,7 @@
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
-#include "PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@ bool isApplicationBundle(const QString& path) {
 
 // The item itself gets the mode, never a link's target. Failures are ignored.
 void setRunnable(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     if (!native.contains('\0'))
         setModeNoFollow(AT_FDCWD, native.constData(), runnableMode);
 }

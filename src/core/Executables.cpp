@@ -1,8 +1,9 @@
+#include "platform/PathBytes.h"
 #include "ChildProcess.h"
 #include "FileOps.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
-#include "PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "TreeWalk.h"
 
 #include <QFile>
@@ -14,7 +15,7 @@
 using namespace Qt::StringLiterals;
 
 void InstallerModel::makeExecutable(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     // The mode is set on the item itself: a link is refused, not followed.
     int error = EINVAL;
     if (!native.isEmpty() && !native.contains('\0'))
@@ -42,11 +43,11 @@ void InstallerModel::codeSignIfNeeded(const QString& path) {
 
 QStringList InstallerModel::findExecutables(const QString& root, const QStringList& names) {
     QStringList found;
-    walkTree(QFile::encodeName(root), true, [&](const TreeItem& item) {
+    walkTree(pathBytes(root), true, [&](const TreeItem& item) {
         const qsizetype slash = item.path.lastIndexOf('/');
-        const QString name = QFile::decodeName(item.path.mid(slash + 1));
+        const QString name = pathFromBytes(item.path.mid(slash + 1));
         if (names.contains(name))
-            found.append(QFile::decodeName(item.path));
+            found.append(pathFromBytes(item.path));
         return true;
     });
     return found;

@@ -1,6 +1,7 @@
+#include "platform/PathBytes.h"
 #include "FreeSpace.h"
 
-#include "../platform/FileSystem.h"
+#include "platform/posix/FileSystem.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
 #include "TreeWalk.h"
@@ -42,7 +43,7 @@ std::pair<QString, QString> humanSizes(quint64 first, quint64 second) {
 } // namespace
 
 quint64 sizeOnDisk(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     struct stat info;
     if (::lstat(native.constData(), &info) != 0)
         return 0;
@@ -64,7 +65,7 @@ void requireFreeSpace(InstallerModel& model, const QStringList& sources, const Q
     QString probe = folder;
     std::uint64_t available = 0;
     int error = 0;
-    while ((error = availableSpace(QFile::encodeName(probe).constData(), &available)) == ENOENT ||
+    while ((error = availableSpace(pathBytes(probe).constData(), &available)) == ENOENT ||
            error == ENOTDIR) {
         const QString parent = QFileInfo(probe).path();
         if (parent == probe)

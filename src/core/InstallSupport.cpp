@@ -1,3 +1,4 @@
+#include "platform/PathBytes.h"
 #include "InstallSupport.h"
 
 #include "InstallerError.h"
@@ -11,7 +12,7 @@
 using namespace Qt::StringLiterals;
 
 void createFolderWithParents(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = pathBytes(path);
     // Walk down from the root, creating each missing component; the user's
     // umask decides the mode, as for any folder they make.
     for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {

@@ -1,3 +1,4 @@
+#include "platform/PathBytes.h"
 #include "Logger.h"
 
 #include <QDateTime>
@@ -49,7 +50,7 @@ void createLogFolder() {
 }
 
 QByteArray pathOf(int fileNumber) {
-    return QFile::encodeName(LoggerService::logFolderPath() + u'/' +
+    return pathBytes(LoggerService::logFolderPath() + u'/' +
                              LoggerService::logFileName(fileNumber));
 }
 

@@ -1,3 +1,4 @@
+#include "platform/PathBytes.h"
 #include "Maintenance.h"
 
 #include "FileOps.h"
@@ -5,7 +6,7 @@
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
-#include "PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "TreeComparison.h"
 
 #include <QFile>
@@ -29,11 +30,11 @@ bool itemExists(const QString& path) {
 }
 
 QString firstComponent(const std::string& relative) {
-    return QFile::decodeName(QByteArray::fromStdString(relative.substr(0, relative.find('/'))));
+    return pathFromBytes(QByteArray::fromStdString(relative.substr(0, relative.find('/'))));
 }
 
 QString lastComponent(const std::string& relative) {
-    return QFile::decodeName(QByteArray::fromStdString(relative.substr(relative.rfind('/') + 1)));
+    return pathFromBytes(QByteArray::fromStdString(relative.substr(relative.rfind('/') + 1)));
 }
 
 bool anyHiddenComponent(const std::string& relative) {

@@ -1,7 +1,8 @@
+#include "platform/PathBytes.h"
 #include "../platform/Quarantine.h"
 #include "FileOps.h"
 #include "InstallerModel.h"
-#include "PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "TreeWalk.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ namespace {
 // The path in the file system's byte form, or none when it has none (a NUL
 // inside would cut the path short in the system call).
 std::optional<QByteArray> fileSystemRepresentation(const QString& path) {
-    QByteArray bytes = QFile::encodeName(path);
+    QByteArray bytes = pathBytes(path);
     if (bytes.isEmpty() || bytes.contains('\0'))
         return std::nullopt;
     return bytes;
@@ -103,7 +104,7 @@ void InstallerModel::summarizeQuarantine(const QString& root, const QString& lab
             marked.append(root);
         walkTree(*native, false, [&](const TreeItem& item) {
             if (isMarked(item.path))
-                marked.append(QFile::decodeName(item.path));
+                marked.append(pathFromBytes(item.path));
             return true;
         });
     }
@@ -132,7 +133,7 @@ void InstallerModel::forceClearQuarantine(const QString& root, int maxLog) {
         const int error = errno;
         if (logged < maxLog) {
             logLine(u"\u26A0\uFE0F cannot clear quarantine: %1 (errno %2)"_s.arg(
-                QFile::decodeName(path), QString::number(error)));
+                pathFromBytes(path), QString::number(error)));
             ++logged;
         }
     };
@@ -154,7 +155,7 @@ void InstallerModel::forceClearQuarantine(const QString& root, int maxLog) {
         walkTree(*native, false, [&](const TreeItem& item) {
             if (isMarked(item.path)) {
                 if (++remaining <= 3)
-                    logLine(u"  still quarantined: %1"_s.arg(QFile::decodeName(item.path)));
+                    logLine(u"  still quarantined: %1"_s.arg(pathFromBytes(item.path)));
             }
             return true;
         });

@@ -1,7 +1,7 @@
 #include "TreeComparison.h"
 
 #include "InstallerError.h"
-#include "PosixFiles.h"
+#include "platform/posix/PosixFiles.h"
 #include "platform/Quarantine.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "../FileSystem.h"
+#include "../posix/FileSystem.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "TreeCopy.h"
 
 #include "PosixFiles.h"
-#include "platform/FileSystem.h"
+#include "FileSystem.h"
 
 #include <cerrno>
 #include <cstring>

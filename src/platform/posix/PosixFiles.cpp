@@ -1,6 +1,6 @@
 #include "PosixFiles.h"
 
-#include "InstallerError.h"
+#include "core/InstallerError.h"
 
 #include <QFile>
 

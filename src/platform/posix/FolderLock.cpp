@@ -1,6 +1,6 @@
-#include "FolderLock.h"
+#include "core/FolderLock.h"
 
-#include "InstallerError.h"
+#include "core/InstallerError.h"
 #include "PosixFiles.h"
 
 #include <QFile>

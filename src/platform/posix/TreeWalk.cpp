@@ -1,4 +1,4 @@
-#include "TreeWalk.h"
+#include "core/TreeWalk.h"
 
 #include <algorithm>
 #include <cstring>

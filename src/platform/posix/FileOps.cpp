@@ -1,11 +1,11 @@
-#include "FileOps.h"
+#include "core/FileOps.h"
 
-#include "FolderLock.h"
-#include "InstallerError.h"
+#include "core/FolderLock.h"
+#include "core/InstallerError.h"
 #include "PosixFiles.h"
 #include "TreeCopy.h"
 #include "TreeRemoval.h"
-#include "platform/FileSystem.h"
+#include "FileSystem.h"
 
 #include <QFile>
 
