@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/SingleWindow.h"
+#include "core/FolderLock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,21 +12,34 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTest>
 #include <QThread>
 
 #include <cerrno>
 #include <csignal>
+#ifndef _WIN32
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+bool hardLink(const QString& existing, const QString& link) {
+#ifdef _WIN32
+    Q_UNUSED(existing);
+    Q_UNUSED(link);
+    return false; // copied instead; the libraries come through the search path
+#else
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) ==
+           0;
+#endif
+}
 
 // The built program in a bundle folder of its own, with resources the test
 // writes: `quorvin --install` run against faults a user's machine can have.
@@ -34,11 +48,9 @@ public:
     ProgramBundle(const QString& folder, const QByteArray& xppythonVersion = "4.3.0")
         : m_folder(folder) {
         QDir().mkpath(resources());
-        const QString built = qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s;
+        const QString built = programInBundle();
         // A hard link is a real file here, so the program finds these resources.
-        if (::link(QFile::encodeName(built).constData(),
-                   QFile::encodeName(program()).constData()) != 0 &&
-            !QFile::copy(built, program()))
+        if (!hardLink(built, program()) && !QFile::copy(built, program()))
             throw std::runtime_error("cannot place the program in " + folder.toStdString());
         write(u"version.json"_s, "{\"xplane_plugin\": \"" + xppythonVersion +
                                      "\", \"pi_plugin\": \"1.2.0\", \"touchportal_plugin\": "
@@ -51,7 +63,7 @@ public:
         write(u"tp-plugin/launcher.py"_s, "print('launch')\n");
     }
 
-    QString program() const { return m_folder + u"/quorvin"_s; }
+    QString program() const { return m_folder + u'/' + QFileInfo(programInBundle()).fileName(); }
     QString resources() const { return m_folder + u"/resources"_s; }
     QString xppython3() const { return resources() + u"/xppython3/XPPython3"_s; }
     void write(const QString& relative, const QByteArray& content) const {
@@ -167,6 +179,12 @@ QMap<QString, QByteArray> filesOf(const QString& root) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(root).relativeFilePath(path);
+#ifdef _WIN32
+        // Under Wine a file's stream is listed as a file of its own; it is
+        // part of the file, not of the tree.
+        if (relative.contains(u':'))
+            continue;
+#endif
         if (relative != u"version.json"_s)
             files.insert(relative, readFile(path));
     }
@@ -217,10 +235,12 @@ QStringList loadablePlugins(const QString& xplane, const QString& touchPortal) {
     return loaded;
 }
 
+#ifndef _WIN32
 ino_t inodeOf(const QString& path) {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
+#endif
 
 int filesBelow(const QString& folder) {
     int files = 0;
@@ -243,15 +263,23 @@ int copiedSoFar(const QString& plugins) {
 }
 
 qint64 allocatedBytes(const QString& path) {
+#ifdef _WIN32
+    return QFileInfo(path).size(); // only with a small file system, which Windows lacks
+#else
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : 0;
+#endif
 }
 
 qint64 freeBytes(const QString& path) {
+#ifdef _WIN32
+    return QStorageInfo(path).bytesAvailable();
+#else
     struct statvfs info;
     if (::statvfs(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return qint64(info.f_bavail) * qint64(info.f_frsize);
+#endif
 }
 
 QString lastLine(const QString& text) {
@@ -481,8 +509,10 @@ private Q_SLOTS:
                               m_touchPortal};
         QString failure;
         if (fault == u"read-only"_s) {
+#ifndef _WIN32
             if (::mount(nullptr, QFile::encodeName(xplane).constData(), nullptr,
                         MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+#endif
                 QSKIP("cannot make the file system read-only");
         } else if (fault == u"immutable plugins"_s) {
             failure = m_immutable.set(xplane + u"/Resources/plugins"_s);
@@ -581,6 +611,7 @@ private Q_SLOTS:
         const QString busy = u"Another installation into %1 is running. Try again when it has "
                              u"finished."_s.arg(plugins);
 
+#ifndef _WIN32
         // The second starts while the first one's copy is under way, and runs
         // to its end while the first stands still.
         for (int round = 0; round < 4; ++round) {
@@ -605,6 +636,7 @@ private Q_SLOTS:
                      qPrintable(u"not the leader's whole install after round %1"_s.arg(round)));
             QCOMPARE(stagingLeftovers(plugins), QStringList());
         }
+#endif
 
         // Started together: either may win, or both in turn.
         int refused = 0;
@@ -637,12 +669,12 @@ private Q_SLOTS:
         writeFile(plugins + u"/XPPython3/old.txt"_s, "earlier XPPython3");
         writeFile(plugins + u"/.quorvin-work/XPPython3.new-ab12CD/half"_s, "another's copy");
         const QStringList before = contentSnapshot(m_xplane);
-        const int held = ::open(QFile::encodeName(plugins).constData(), O_RDONLY | O_DIRECTORY);
-        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
 
-        const ProgramRun run =
-            bundle.run({u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane}, m_home);
-        ::close(held);
+        ProgramRun run;
+        {
+            const FolderLock held(plugins); // as another installation would
+            run = bundle.run({u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane}, m_home);
+        }
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(lastLine(run.err), u"Another installation into %1 is running. Try again when "
                                     u"it has finished."_s.arg(plugins));
@@ -655,6 +687,9 @@ private Q_SLOTS:
     // holds a given share of the files, or once the swap is done, and only
     // then killed, so a busy machine moves no kill to another phase.
     void killedInstallLeavesOneWholeInstall() {
+#ifdef _WIN32
+        QSKIP("stopping a process at a chosen point of its copy needs SIGSTOP");
+#else
         const ProgramBundle first(path(u"bundle-a"_s), "4.2.0");
         const ProgramBundle second(path(u"bundle-b"_s), "4.3.0");
         constexpr int fileCount = 1500;
@@ -723,12 +758,16 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(filesOf(installed), secondFiles);
         QCOMPARE(folderEntries(plugins), QStringList{u"XPPython3"_s});
+#endif
     }
 
     // Killed at any moment of a removal, the plugins folder holds the whole
     // install or nothing that X-Plane loads: the tree leaves its place in one
     // rename before any of it is deleted. The next removal clears the rest.
     void killedRemovalLeavesNothingHalfRemoved() {
+#ifdef _WIN32
+        QSKIP("stopping a process at a chosen point of its removal needs SIGSTOP");
+#else
         const ProgramBundle bundle(path(u"bundle"_s));
         constexpr int fileCount = 3000;
         for (int i = 0; i < fileCount; ++i)
@@ -781,6 +820,7 @@ private Q_SLOTS:
         const ProgramRun run = bundle.run(uninstall, m_home);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(folderEntries(plugins), QStringList{});
+#endif
     }
 
     void unwritableLogDoesNotStopTheInstall_data() {
@@ -793,10 +833,10 @@ private Q_SLOTS:
     void unwritableLogDoesNotStopTheInstall() {
         QFETCH(QString, fault);
         const ProgramBundle bundle(path(u"bundle"_s));
-        const QString logFolder = m_home + u"/Library/Logs/Quorvin"_s;
+        const QString logFolder = logsFolderUnder(m_home);
         QString failure;
         if (fault == u"file"_s) {
-            writeFile(m_home + u"/Library/Logs"_s, "not a folder");
+            writeFile(QFileInfo(logFolder).path(), "not a folder");
         } else if (fault == u"folder"_s) {
             QVERIFY(QDir().mkpath(logFolder));
             failure = m_immutable.set(logFolder);
@@ -835,6 +875,9 @@ private Q_SLOTS:
 
     void damagedSettingsAreReplaced() {
         QFETCH(QByteArray, settings);
+#ifdef _WIN32
+        QSKIP("settings live in the registry on Windows, not in a file that can be damaged");
+#endif
         const ProgramBundle bundle(path(u"bundle"_s));
         writeFile(settingsFile(), settings);
 
@@ -899,10 +942,46 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(u"CANARY"_s));
     }
 
+    // A download leaves the mark on every file: the install clears it where
+    // the hosts run code, and reading back finds each component installed
+    // and whole.
+    void markedDownloadInstallsAllThree() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        bundle.markAll();
+        QVERIFY(hasQuarantineMarkItself(bundle.resources() + u"/PI_C172TouchPortal.py"_s));
+
+        const ProgramRun run = bundle.run(
+            {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        const QString plugins = m_xplane + u"/Resources/plugins"_s;
+        const QString tpPlugin = m_touchPortal + u"/xplane-touchportal-vantelo-plugin"_s;
+        QCOMPARE(filesOf(plugins + u"/XPPython3"_s), filesOf(bundle.xppython3()));
+        QCOMPARE(filesOf(tpPlugin), filesOf(bundle.resources() + u"/tp-plugin"_s));
+        for (const QString& cleared :
+             QStringList{plugins + u"/XPPython3/mac_x64/XPPython3.xpl"_s,
+                         plugins + u"/PythonPlugins/PI_C172TouchPortal.py"_s,
+                         plugins + u"/PythonPlugins/aircraft_capabilities.json"_s,
+                         tpPlugin + u"/launcher.py"_s})
+            QVERIFY2(!hasQuarantineMarkItself(cleared), qPrintable(cleared));
+
+        const ProgramRun status = bundle.run({u"--status"_s}, m_home);
+        QCOMPARE(status.exitCode, 0);
+        QCOMPARE(status.report().mid(0, 3),
+                 (QStringList{u"X\u2011Plane Plugin \u2013 XPPython3: Installed v4.3.0"_s,
+                              u"X\u2011Plane Plugin \u2013 Vantelo (PI): Installed v1.2.0"_s,
+                              u"Touch Portal Plugin \u2013 Vantelo: Installed v1.1.0"_s}));
+        const ProgramRun verify = bundle.run({u"--verify"_s}, m_home);
+        QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
+    }
+
     // Links inside the chosen folders and in what is installed lead out of
     // them; an install replaces and clears what is its own and never acts
     // through a link (the cleanup compares everything outside).
     void linksPointingOutsideAreNeverFollowed() {
+#ifdef _WIN32
+        QSKIP("QFile::link() makes shortcuts on Windows, and symbolic links need a privilege");
+#endif
         const ProgramBundle bundle(path(u"bundle"_s));
         // The bundled tree carries links out, as an archive may.
         QVERIFY(QFile::link(m_outside + u"/notes.txt"_s, bundle.xppython3() + u"/mac_x64/notes"_s));
@@ -939,6 +1018,14 @@ private Q_SLOTS:
     // stops nor changes the work.
     void closedStandardOutputChangesNothing() {
         const ProgramBundle bundle(path(u"bundle"_s));
+#ifdef _WIN32
+        // The reading end closes as soon as the program runs: its writes fail.
+        std::unique_ptr<QProcess> process(bundle.start(
+            {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home));
+        QVERIFY(process->waitForStarted());
+        process->closeReadChannel(QProcess::StandardOutput);
+        const int exitCode = exitCodeOf(*process);
+#else
         int pipeEnds[2];
         QCOMPARE(::pipe2(pipeEnds, O_CLOEXEC), 0);
         ::close(pipeEnds[0]); // nobody reads: every write to it fails
@@ -949,6 +1036,7 @@ private Q_SLOTS:
         process->start();
         const int exitCode = exitCodeOf(*process);
         ::close(writeEnd);
+#endif
 
         QCOMPARE(exitCode, 0);
         QCOMPARE(process->readAllStandardError(), QByteArray());
@@ -971,6 +1059,9 @@ private Q_SLOTS:
     // The step that runs finishes whole, no further one starts, the log says
     // what was not installed and the exit status says the run was stopped.
     void stopSignalEndsAfterTheRunningStep() {
+#ifdef _WIN32
+        QSKIP("SIGINT and SIGTERM are POSIX signals; Windows sends console events");
+#else
         QFETCH(int, signal);
         QFETCH(QString, name);
         const ProgramBundle bundle(path(u"bundle"_s));
@@ -993,11 +1084,15 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(m_touchPortal), QStringList{});
         const QString err = QString::fromUtf8(process->readAllStandardError());
         QVERIFY2(lastLine(err).startsWith(u"Installation stopped by "_s + name), qPrintable(err));
+#endif
     }
 
     // A second Quorvin process writes its own log beside the running one's,
     // which it neither empties nor adds to.
     void eachRunningProcessHasItsOwnLog() {
+#ifdef _WIN32
+        QSKIP("holding a process in the middle of its run needs SIGSTOP");
+#else
         const ProgramBundle bundle(path(u"bundle"_s));
         addManyFiles(bundle);
         const QString logs = m_home + u"/Library/Logs/Quorvin/"_s;
@@ -1029,6 +1124,7 @@ private Q_SLOTS:
         QCOMPARE(lone.exitCode, 0);
         QVERIFY(!lone.out.contains(notice));
         QCOMPARE(logMessagesUnder(m_home), lone.logged());
+#endif
     }
 
     // One window per user: a later launch brings the open one forward and
@@ -1045,7 +1141,7 @@ private Q_SLOTS:
             QCOMPARE(exitCodeOf(*launch), 0);
             QCOMPARE(asked.count(), 1);
             // It made no model: no log was emptied or taken.
-            QVERIFY(!QFileInfo::exists(m_home + u"/Library/Logs"_s));
+            QVERIFY(!QFileInfo::exists(logsFolderUnder(m_home)));
         }
 
         std::unique_ptr<QProcess> first(bundle.startWindow(m_home));
@@ -1057,7 +1153,9 @@ private Q_SLOTS:
         // Killed, the first leaves its socket; the next launch replaces it.
         first->kill();
         first->waitForFinished();
-        QVERIFY(QFileInfo::exists(SingleWindow::socketPath()));
+#ifndef _WIN32
+        QVERIFY(QFileInfo::exists(SingleWindow::socketPath())); // a named pipe is no file
+#endif
         std::unique_ptr<QProcess> third(bundle.startWindow(m_home));
         QVERIFY(waitForWindowSocket());
         QVERIFY(!third->waitForFinished(300));
@@ -1079,8 +1177,12 @@ private Q_SLOTS:
     }
 
 private:
-    QString path(const QString& relative) const { return m_dir->path() + u'/' + relative; }
-    QString settingsFile() const { return m_home + u"/.config/Quorvin/Quorvin.conf"_s; }
+    QString path(const QString& relative) const {
+        return m_dir->path() + u'/' + relative;
+    }
+    QString settingsFile() const {
+        return m_home + u"/.config/Quorvin/Quorvin.conf"_s;
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_home;

@@ -32,22 +32,43 @@ QStringList fileLines(const QString& path) {
 
 } // namespace
 
-TestHome::TestHome()
-    : m_oldHome(qgetenv("HOME"))
-    , m_oldConfig(qgetenv("XDG_CONFIG_HOME")) {
+QList<std::pair<QString, QString>> homeVariables(const QString& home) {
+    QList<std::pair<QString, QString>> variables{{u"HOME"_s, home},
+                                                 {u"XDG_CONFIG_HOME"_s, home + u"/.config"_s}};
+#ifdef _WIN32
+    // Windows finds the user's folders through these.
+    variables.append({{u"USERPROFILE"_s, QDir::toNativeSeparators(home)},
+                      {u"APPDATA"_s, QDir::toNativeSeparators(home + u"/AppData/Roaming"_s)},
+                      {u"LOCALAPPDATA"_s, QDir::toNativeSeparators(home + u"/AppData/Local"_s)}});
+#endif
+    return variables;
+}
+
+QString logsFolderUnder(const QString& home) {
+#ifdef _WIN32
+    return home + u"/AppData/Local/Quorvin/Logs"_s;
+#else
+    return home + u"/Library/Logs/Quorvin"_s;
+#endif
+}
+
+TestHome::TestHome() {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary home folder");
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + u"/.config"_s));
+    for (const auto& [name, value] : homeVariables(m_dir.path())) {
+        const QByteArray key = name.toLocal8Bit();
+        m_oldValues.append({key, qgetenv(key.constData())});
+        qputenv(key.constData(), value.toLocal8Bit());
+    }
 }
 
 TestHome::~TestHome() {
-    qputenv("HOME", m_oldHome);
-    qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    for (const auto& [key, value] : m_oldValues)
+        qputenv(key.constData(), value);
 }
 
 QString TestHome::logFile() const {
-    return path() + u"/Library/Logs/Quorvin/installer.log"_s;
+    return logsFolderUnder(path()) + u"/installer.log"_s;
 }
 
 QStringList TestHome::logFileLines() const {
@@ -60,7 +81,7 @@ QStringList TestHome::logMessages() const {
 
 QStringList logMessagesUnder(const QString& home) {
     QStringList messages;
-    for (QString line : fileLines(home + u"/Library/Logs/Quorvin/installer.log"_s))
+    for (QString line : fileLines(logsFolderUnder(home) + u"/installer.log"_s))
         messages.append(line.remove(logStamp()));
     return messages;
 }
@@ -131,18 +152,26 @@ QStringList ProgramRun::report() const {
     return lines;
 }
 
+QString programInBundle() {
+#ifdef _WIN32
+    return qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin.exe"_s;
+#else
+    return qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s;
+#endif
+}
+
 ProgramRun runProgram(const QStringList& arguments, const QString& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!home.isEmpty()) {
-        environment.insert(u"HOME"_s, home);
-        environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+        for (const auto& [name, value] : homeVariables(home))
+            environment.insert(name, value);
     }
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         environment.remove(name);
 
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setProgram(qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s);
+    process.setProgram(programInBundle());
     process.setArguments(arguments);
     process.start();
     ProgramRun run;

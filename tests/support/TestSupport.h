@@ -8,9 +8,18 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
-// A home folder of the test's own: HOME and XDG_CONFIG_HOME point into a fresh
-// temporary folder for the object's lifetime, so nothing touches a real home.
+// The environment that points a program at the home folder home: HOME and
+// XDG_CONFIG_HOME, and on Windows the profile and application data folders.
+QList<std::pair<QString, QString>> homeVariables(const QString& home);
+
+// Where the installer's log files lie under the home folder home.
+QString logsFolderUnder(const QString& home);
+
+// A home folder of the test's own: the variables of homeVariables() point into
+// a fresh temporary folder for the object's lifetime, so nothing touches a
+// real home.
 class TestHome {
 public:
     TestHome();
@@ -27,8 +36,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-    QByteArray m_oldConfig;
+    QList<std::pair<QByteArray, QByteArray>> m_oldValues;
 };
 
 // An application bundle in a temporary folder, with a resources/ folder that
@@ -74,7 +82,9 @@ struct ProgramRun {
     QStringList logged() const;
     QStringList report() const;
 };
-// home: the HOME (and XDG_CONFIG_HOME below it) the program sees; empty keeps the test's.
+// The built program: quorvin, or quorvin.exe on Windows, in QUORVIN_BUNDLE_DIR.
+QString programInBundle();
+// home: the home folder (homeVariables()) the program sees; empty keeps the test's.
 ProgramRun runProgram(const QStringList& arguments, const QString& home = QString());
 
 void writeFile(const QString& path, const QByteArray& content);
