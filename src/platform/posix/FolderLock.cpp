@@ -1,11 +1,12 @@
 #include "core/FolderLock.h"
 
-#include "core/InstallerError.h"
 #include "PosixFiles.h"
+#include "core/InstallerError.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -25,8 +26,8 @@ struct HeldLock {
 };
 
 std::mutex heldMutex;
-std::map<std::pair<dev_t, ino_t>, HeldLock>& heldLocks() {
-    static std::map<std::pair<dev_t, ino_t>, HeldLock> locks;
+std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock>& heldLocks() {
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock> locks;
     return locks;
 }
 

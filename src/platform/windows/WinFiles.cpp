@@ -1,0 +1,175 @@
+#include "WinFiles.h"
+
+#include "core/InstallerError.h"
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+WinHandle::~WinHandle() {
+    if (valid())
+        ::CloseHandle(m_handle);
+}
+
+int errnoFromWin32(DWORD error) {
+    switch (error) {
+    case ERROR_SUCCESS:
+        return 0;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return ENOENT;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+        return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CURRENT_DIRECTORY:
+        return EACCES;
+    case ERROR_PRIVILEGE_NOT_HELD:
+        return EPERM;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_BUSY:
+        return EBUSY;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_DIR_NOT_EMPTY:
+        return ENOTEMPTY;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_NOT_SAME_DEVICE:
+        return EXDEV;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+        return ENOTSUP;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_BAD_PATHNAME:
+        return EINVAL;
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return EMFILE;
+    default:
+        return EIO;
+    }
+}
+
+int lastErrno() {
+    return errnoFromWin32(::GetLastError());
+}
+
+std::wstring wide(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdWString();
+}
+
+std::string utf8(const std::wstring& wide) {
+    return QString::fromStdWString(wide).toStdString();
+}
+
+std::string nativePath(const QString& path) {
+    if (path.isEmpty() || path.contains(QChar(u'\0')))
+        throw InstallerError::fromErrno(EINVAL, u"Invalid path \"%1\""_s.arg(path));
+    return path.toStdString();
+}
+
+QString displayPath(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+} // namespace
+
+std::string joinNative(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && isSeparator(folder.back()))
+        return folder + name;
+    return folder + "/" + name;
+}
+
+ParentAndName splitPath(std::string path) {
+    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
+        path.pop_back();
+    std::size_t separator = path.find_last_of("/\\");
+    if (separator == std::string::npos) {
+        if (path.size() >= 2 && path[1] == ':') // "C:name": relative to the drive
+            return {path.substr(0, 2), path.substr(2)};
+        return {".", path};
+    }
+    std::string parent = path.substr(0, separator);
+    // A drive's root and the file system's root keep their separator.
+    if (parent.empty() || (parent.size() == 2 && parent[1] == ':'))
+        parent = path.substr(0, separator + 1);
+    return {parent, path.substr(separator + 1)};
+}
+
+bool isUsableName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find(':') == std::string::npos;
+}
+
+bool ItemInfo::isLink() const {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+int itemInfo(const std::string& path, ItemInfo& info) {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileExW(wide(path).c_str(), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE) {
+        ::FindClose(find);
+        info.attributes = data.dwFileAttributes;
+        info.reparseTag = data.dwReserved0;
+        return 0;
+    }
+    // A drive's root has no entry of its own to find.
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastErrno();
+    info.attributes = attributes;
+    info.reparseTag = 0;
+    return 0;
+}
+
+int listDirectory(const std::string& folder, std::vector<std::string>& names, bool withStreams) {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileExW(wide(joinNative(folder, "*")).c_str(), FindExInfoBasic,
+                                           &data, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : errnoFromWin32(error);
+    }
+    int result = 0;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L".." || (!withStreams && name.find(L':') != name.npos))
+            continue;
+        names.push_back(utf8(name));
+    } while (::FindNextFileW(find, &data));
+    if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES)
+        result = errnoFromWin32(error);
+    ::FindClose(find);
+    return result;
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return lastErrno();
+    // On NTFS the streams moved with the item, and its old name has none
+    // left. Wine keeps a stream as a file of its own beside the item, which
+    // stays behind unless it is moved too.
+    ::MoveFileExW(wide(from + kMarkStream).c_str(), wide(to + kMarkStream).c_str(),
+                  MOVEFILE_WRITE_THROUGH);
+    return 0;
+}

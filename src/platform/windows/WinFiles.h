@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+// Small Win32 helpers shared by the file operations. Paths are kept as UTF-8
+// (the byte form of platform/PathBytes.h) with whatever separators they came
+// with, and turned into UTF-16 for each call; Win32 takes '/' and '\' alike.
+
+// An open handle, closed when the object goes.
+class WinHandle {
+public:
+    explicit WinHandle(HANDLE handle = INVALID_HANDLE_VALUE)
+        : m_handle(handle) {}
+    ~WinHandle();
+    WinHandle(const WinHandle&) = delete;
+    WinHandle& operator=(const WinHandle&) = delete;
+    WinHandle(WinHandle&& other) noexcept
+        : m_handle(other.release()) {}
+
+    HANDLE get() const { return m_handle; }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+    void reset() {
+        if (valid())
+            ::CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+    HANDLE release() {
+        const HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// The errno value closest to a Win32 error, so that messages read as they do
+// on other systems ("No such file or directory", "Permission denied").
+int errnoFromWin32(DWORD error);
+// errnoFromWin32(GetLastError()).
+int lastErrno();
+
+std::wstring wide(const std::string& utf8);
+std::string utf8(const std::wstring& wide);
+
+// A path in UTF-8; a NUL inside would cut it short in every call, so such a
+// path is refused with an InstallerError (EINVAL) naming it.
+std::string nativePath(const QString& path);
+QString displayPath(const std::string& utf8);
+
+std::string joinNative(const std::string& folder, const std::string& name);
+
+// Splits "C:/a/b/c" (trailing separators ignored, '/' or '\') into the folder
+// "C:/a/b" and the name "c". A drive's root keeps its separator ("C:/").
+struct ParentAndName {
+    std::string parent;
+    std::string name;
+};
+ParentAndName splitPath(std::string path);
+
+// Not empty, ".", "..", and without ':' (which names a stream).
+bool isUsableName(const std::string& name);
+
+// What a folder entry is, never following it.
+struct ItemInfo {
+    DWORD attributes = 0;
+    DWORD reparseTag = 0;
+    bool isLink() const; // a symbolic link or a junction
+    bool isDirectory() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+};
+// 0 or an errno value.
+int itemInfo(const std::string& path, ItemInfo& info);
+
+// The names in a folder ("." and ".." left out), in UTF-8. Names with ':'
+// are left out unless asked for: real NTFS never lists them, while Wine lists
+// an alternate data stream as an entry of its own. 0 or an errno value.
+int listDirectory(const std::string& folder, std::vector<std::string>& names,
+                  bool withStreams = false);
+
+// The stream that holds the quarantine mark, as a suffix to a path.
+inline constexpr char kMarkStream[] = ":Zone.Identifier";
+
+// Renames without replacing (EEXIST when the new name is taken), written
+// through to the disk. 0 or an errno value.
+int renameNoReplace(const std::string& from, const std::string& to);
