@@ -22,6 +22,22 @@
 
 using namespace Qt::StringLiterals;
 
+#ifdef _WIN32
+// The mark on Windows is the stream "Zone.Identifier", as a browser writes it.
+QByteArray quarantineAttributeName() {
+    return QByteArrayLiteral("Zone.Identifier");
+}
+
+bool setQuarantineMark(const QString& path) {
+    QFile stream(path + u":Zone.Identifier"_s);
+    return stream.open(QIODevice::WriteOnly) &&
+           stream.write("[ZoneTransfer]\r\nZoneId=3\r\n") > 0 && stream.flush();
+}
+
+bool hasQuarantineMarkItself(const QString& path) {
+    return QFile::exists(path + u":Zone.Identifier"_s);
+}
+#else
 QByteArray quarantineAttributeName() {
     return QByteArrayLiteral("user.com.apple.quarantine");
 }
@@ -40,6 +56,7 @@ bool hasQuarantineMarkItself(const QString& path) {
     return ::lgetxattr(QFile::encodeName(path).constData(), quarantineAttributeName().constData(),
                        nullptr, 0) >= 0;
 }
+#endif
 
 QString setImmutable(const QString& path, bool on) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
