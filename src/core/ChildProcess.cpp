@@ -1,8 +1,8 @@
 #include "ChildProcess.h"
 
-#include <QProcess>
+#include "platform/ChildSetup.h"
 
-#include <csignal>
+#include <QProcess>
 
 ChildOutcome runChildToEnd(const QString& program, const QStringList& arguments) {
     QProcess process;
@@ -11,9 +11,7 @@ ChildOutcome runChildToEnd(const QString& program, const QStringList& arguments)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    // The installer ignores SIGPIPE; an ignored signal would stay ignored in
-    // the child across exec.
-    process.setChildProcessModifier([] { std::signal(SIGPIPE, SIG_DFL); });
+    prepareChildProcess(process);
     process.start();
     if (!process.waitForStarted(-1))
         return ChildOutcome{false, 0, process.errorString()};

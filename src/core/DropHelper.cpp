@@ -1,30 +1,25 @@
-#include "platform/PathBytes.h"
 #include "DropHelper.h"
+#include "platform/PathBytes.h"
 
 #include "ChildProcess.h"
 #include "FileOps.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
-#include "platform/posix/PosixFiles.h"
+#include "platform/ItemStatus.h"
+#include "platform/PlatformNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Tried in this order; the misspelt names are how some releases ship it.
-const QStringList candidateNames{u"Drop Quarantine.app"_s, u"Drop Quarantine"_s,
-                                 u"Drop Qaurantine.app"_s, u"Drop Qaurantine"_s};
-
-constexpr mode_t runnableMode = 0755;
+constexpr unsigned runnableMode = 0755;
 
 bool isApplicationBundle(const QString& path) {
     return itemName(path).endsWith(u".app"_s);
@@ -34,7 +29,7 @@ bool isApplicationBundle(const QString& path) {
 void setRunnable(const QString& path) {
     const QByteArray native = pathBytes(path);
     if (!native.contains('\0'))
-        setModeNoFollow(AT_FDCWD, native.constData(), runnableMode);
+        setItemMode(native.constData(), runnableMode);
 }
 
 // Every entry of the bundle's Contents/MacOS, hidden ones included; none when
@@ -113,7 +108,7 @@ std::optional<QString> InstallerModel::locateDropHelperInBundle() {
     if (!resources)
         return std::nullopt;
     const QString folder = *resources + u"/xppython3/XPPython3/"_s;
-    for (const QString& name : candidateNames) {
+    for (const QString& name : dropHelperNames()) {
         // A link counts only when what it leads to exists: a dangling one
         // could neither be copied nor run, while a later candidate might.
         if (QFileInfo::exists(folder + name))

@@ -1,16 +1,14 @@
-#include "platform/PathBytes.h"
 #include "ChildProcess.h"
 #include "FileOps.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
-#include "platform/posix/PosixFiles.h"
 #include "TreeWalk.h"
+#include "platform/ItemStatus.h"
+#include "platform/PathBytes.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +17,7 @@ void InstallerModel::makeExecutable(const QString& path) {
     // The mode is set on the item itself: a link is refused, not followed.
     int error = EINVAL;
     if (!native.isEmpty() && !native.contains('\0'))
-        error = setModeNoFollow(AT_FDCWD, native.constData(), 0755);
+        error = setItemMode(native.constData(), 0755);
     if (error != 0) {
         logLine(u"\u274C chmod 755 failed for %1: %2"_s.arg(path, systemErrorText(error)));
         return;

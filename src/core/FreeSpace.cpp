@@ -1,17 +1,17 @@
-#include "platform/PathBytes.h"
 #include "FreeSpace.h"
+#include "platform/PathBytes.h"
 
-#include "platform/posix/FileSystem.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
 #include "TreeWalk.h"
+#include "platform/DiskSpace.h"
+#include "platform/ItemStatus.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -19,10 +19,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 quint64 allocatedBytes(const char* path) {
-    struct stat info;
-    if (::lstat(path, &info) != 0)
-        return 0;
-    return static_cast<quint64>(info.st_blocks) * 512;
+    const ItemStatus status = itemStatus(path);
+    return status.error != 0 ? 0 : status.allocated;
 }
 
 // Both sizes in the same units, with as many decimals as it takes to tell
@@ -44,11 +42,11 @@ std::pair<QString, QString> humanSizes(quint64 first, quint64 second) {
 
 quint64 sizeOnDisk(const QString& path) {
     const QByteArray native = pathBytes(path);
-    struct stat info;
-    if (::lstat(native.constData(), &info) != 0)
+    const ItemStatus status = itemStatus(native.constData());
+    if (status.error != 0)
         return 0;
-    quint64 total = static_cast<quint64>(info.st_blocks) * 512;
-    if (S_ISDIR(info.st_mode))
+    quint64 total = status.allocated;
+    if (status.type == ItemType::folder)
         walkTree(native, false, [&total](const TreeItem& item) {
             total += allocatedBytes(item.path.constData());
             return true;

@@ -1,13 +1,14 @@
-#include "platform/PathBytes.h"
 #include "InstallSupport.h"
+#include "platform/PathBytes.h"
 
 #include "InstallerError.h"
 #include "InstallerModel.h"
+#include "platform/ItemStatus.h"
+#include "platform/PlatformNames.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -17,15 +18,19 @@ void createFolderWithParents(const QString& path) {
     // umask decides the mode, as for any folder they make.
     for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
         const QByteArray prefix = slash < 0 ? native : native.left(slash);
-        if (!prefix.isEmpty() && ::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
-            throw InstallerError::fromErrno(errno, u"Could not create the folder %1"_s.arg(path));
+        if (!prefix.isEmpty()) {
+            if (const int error = makeFolder(prefix.constData()); error != 0 && error != EEXIST)
+                throw InstallerError::fromErrno(error,
+                                                u"Could not create the folder %1"_s.arg(path));
+        }
         if (slash < 0)
             break;
     }
-    struct stat info;
-    if (::stat(native.constData(), &info) != 0)
-        throw InstallerError::fromErrno(errno, u"Could not create the folder %1"_s.arg(path));
-    if (!S_ISDIR(info.st_mode))
+    const ItemStatus status = targetStatus(native.constData());
+    if (status.error != 0)
+        throw InstallerError::fromErrno(status.error,
+                                        u"Could not create the folder %1"_s.arg(path));
+    if (status.type != ItemType::folder)
         throw InstallerError::fromErrno(ENOTDIR, u"Could not create the folder %1"_s.arg(path));
 }
 
@@ -45,7 +50,7 @@ ScopedFolderAccess::~ScopedFolderAccess() {
         m_model.folderBookmarks().stopAccess(m_folder);
 }
 
-const QStringList xppython3PlatformFolders{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s};
+const QStringList xppython3PlatformFolders = xppython3PlatformFolderNames();
 const QStringList touchPortalExecutableNames{u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s};
 
 FileOpsWarning logLeftoversOf(InstallerModel& model) {

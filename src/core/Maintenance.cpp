@@ -1,19 +1,19 @@
-#include "platform/PathBytes.h"
 #include "Maintenance.h"
+#include "platform/PathBytes.h"
 
 #include "FileOps.h"
 #include "FolderLock.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
-#include "platform/posix/PosixFiles.h"
 #include "TreeComparison.h"
+#include "platform/ItemStatus.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sys/stat.h>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -24,9 +24,17 @@ const QString capabilitiesFileName = u"aircraft_capabilities.json"_s;
 const QString versionFileName = u"version.json"_s;
 const QString tpPluginFolderName = u"xplane-touchportal-vantelo-plugin"_s;
 
+// The path's byte form; a path with a NUL inside would be cut short by the
+// system, so it is refused.
+QByteArray nativePath(const QString& path) {
+    const QByteArray bytes = pathBytes(path);
+    if (bytes.isEmpty() || bytes.contains('\0'))
+        throw InstallerError::fromErrno(EINVAL, u"Invalid path \"%1\""_s.arg(path));
+    return bytes;
+}
+
 bool itemExists(const QString& path) {
-    struct stat st;
-    return ::lstat(nativePath(path).constData(), &st) == 0;
+    return itemStatus(nativePath(path).constData()).error == 0;
 }
 
 QString firstComponent(const std::string& relative) {
@@ -44,8 +52,8 @@ bool anyHiddenComponent(const std::string& relative) {
 // version.json in PythonPlugins is ours when it is a file holding a version
 // record with the plugin's key; another plugin's file of that name stays.
 bool isOurPluginVersionFile(const QString& path) {
-    struct stat st;
-    if (::lstat(nativePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const ItemStatus status = itemStatus(nativePath(path).constData());
+    if (status.error != 0 || status.type != ItemType::file)
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -145,7 +153,7 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
     const DiscrepancyHandler report = [this, &check](Discrepancy kind, const std::string& path,
                                                      const QString& detail) {
         count(check, kind);
-        logLine(findingLine(kind, displayPath(path), detail));
+        logLine(findingLine(kind, pathFromBytes(QByteArray::fromStdString(path)), detail));
     };
     ComparisonRules rules;
     // Pairs of a bundled item and where it is installed, the first one deciding

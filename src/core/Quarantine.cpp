@@ -1,16 +1,14 @@
-#include "platform/PathBytes.h"
 #include "../platform/Quarantine.h"
 #include "FileOps.h"
 #include "InstallerModel.h"
-#include "platform/posix/PosixFiles.h"
 #include "TreeWalk.h"
+#include "platform/ItemStatus.h"
+#include "platform/PathBytes.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -38,10 +36,10 @@ bool removeMark(const QByteArray& path) {
 // Adds the owner-write bit so that the owner may change the item's
 // attributes. Never through a link; every failure is ignored.
 void chmodWritable(const QByteArray& path) {
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+    const ItemStatus status = itemStatus(path.constData());
+    if (status.error != 0 || status.type == ItemType::link)
         return;
-    setModeNoFollow(AT_FDCWD, path.constData(), (st.st_mode & 07777) | S_IWUSR);
+    setItemMode(path.constData(), status.permissions | 0200);
 }
 
 } // namespace

@@ -7,15 +7,14 @@
 // Exit status: 0 when nothing below PATH (PATH included) is marked any more,
 // 1 when a mark remains or a folder could not be read, 2 on wrong usage.
 
+#include "Folder.h"
 #include "platform/Quarantine.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-
-#include <dirent.h>
+#include <vector>
 
 namespace {
 
@@ -39,60 +38,50 @@ bool clearItem(const std::string& path) {
 // Clears everything below the folder at path; false when anything stays marked
 // or cannot be examined.
 bool clearBelow(const std::string& path) {
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) {
-        std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
+    std::vector<std::string> names;
     bool clean = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0) {
-                std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-                clean = false;
-            }
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        const std::string child = path + "/" + entry->d_name;
-        struct stat st;
-        if (::lstat(child.c_str(), &st) != 0) {
+    if (!listFolder(path, names)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        clean = false;
+    }
+    for (const std::string& name : names) {
+        const std::string child = path + "/" + name;
+        EntryKind kind;
+        if (!examine(child, kind)) {
             std::fprintf(stderr, "cannot examine %s: %s\n", child.c_str(), std::strerror(errno));
             clean = false;
             continue;
         }
-        if (S_ISLNK(st.st_mode))
+        if (kind == EntryKind::link)
             continue;
         clean = clearItem(child) && clean;
-        if (S_ISDIR(st.st_mode))
+        if (kind == EntryKind::folder)
             clean = clearBelow(child) && clean;
     }
-    ::closedir(dir);
     return clean;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: %s PATH\n", argc > 0 ? argv[0] : "drop-quarantine");
+    const std::vector<std::string> arguments = programArguments(argc, argv);
+    if (arguments.size() != 2 || arguments[1].empty()) {
+        std::fprintf(stderr, "usage: %s PATH\n",
+                     arguments.empty() ? "drop-quarantine" : arguments[0].c_str());
         return 2;
     }
-    std::string root = argv[1];
+    std::string root = arguments[1];
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    struct stat st;
-    if (::lstat(root.c_str(), &st) != 0) {
+    EntryKind kind;
+    if (!examine(root, kind)) {
         std::fprintf(stderr, "cannot examine %s: %s\n", root.c_str(), std::strerror(errno));
         return 1;
     }
-    if (S_ISLNK(st.st_mode))
+    if (kind == EntryKind::link)
         return 0; // a link carries no mark of its own here, and its target is not ours to change
     bool clean = clearItem(root);
-    if (S_ISDIR(st.st_mode))
+    if (kind == EntryKind::folder)
         clean = clearBelow(root) && clean;
     return clean ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DiskSpace.h"
+
 #include <cstdint>
 #include <sys/types.h>
 
@@ -27,6 +29,4 @@ int makeFileSystemDurable(int fd);
 // Writes the folder's own entries (names added, removed, renamed) to its device.
 int makeFolderDurable(int folderFd);
 
-// The bytes an unprivileged user may still write on the file system that
-// holds path.
-int availableSpace(const char* path, std::uint64_t* bytes);
+// availableSpace() is declared in platform/DiskSpace.h.

@@ -1,1 +1,97 @@
-// Windows: to be written
+#include "../Quarantine.h"
+
+#include "Win32Support.h"
+
+// The Mark of the Web: the alternate data stream "Zone.Identifier" of a file
+// or folder. Its presence alone matters; removing it is what "Unblock" does.
+// Plain C++ without Qt: the helper program builds this file too.
+namespace QuarantineAttribute {
+
+const char name[] = "Zone.Identifier";
+const int missingError = ENOENT;
+
+namespace {
+
+std::wstring streamOf(const char* path) {
+    return widePath(path) + L":Zone.Identifier";
+}
+
+long probeStream(const char* path, bool noFollow) {
+    if (*path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    const Win32Handle stream(openItem(streamOf(path), FILE_READ_ATTRIBUTES, noFollow));
+    if (!stream.valid()) {
+        errno = lastErrno();
+        return -1;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(stream.get(), &size))
+        return 0; // there, though its size cannot be read
+    return static_cast<long>(size.QuadPart);
+}
+
+int deleteStream(const std::wstring& stream) {
+    if (::DeleteFileW(stream.c_str()))
+        return 0;
+    errno = lastErrno();
+    return -1;
+}
+
+// The path that the item at path leads to, links resolved; empty with errno
+// set when it cannot be opened.
+std::wstring finalPath(const char* path) {
+    const Win32Handle item(openItem(widePath(path), 0, false));
+    if (!item.valid()) {
+        errno = lastErrno();
+        return std::wstring();
+    }
+    std::wstring resolved(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            item.get(), resolved.data(), static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) {
+            errno = lastErrno();
+            return std::wstring();
+        }
+        if (length < resolved.size()) {
+            resolved.resize(length);
+            return resolved;
+        }
+        resolved.resize(length);
+    }
+}
+
+} // namespace
+
+long probe(const char* path) {
+    return probeStream(path, false);
+}
+
+// A stream's name that ends in a link names the link's own stream, so the
+// link is resolved first.
+int remove(const char* path) {
+    if (*path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    const std::wstring target = finalPath(path);
+    if (target.empty())
+        return -1;
+    return deleteStream(target + L":Zone.Identifier");
+}
+
+long probeNoFollow(const char* path) {
+    return probeStream(path, true);
+}
+
+int removeNoFollow(const char* path) {
+    if (*path == '\0') {
+        errno = ENOENT;
+        return -1;
+    }
+    return deleteStream(streamOf(path));
+}
+
+} // namespace QuarantineAttribute
