@@ -1,8 +1,9 @@
 #include "CommandLine.h"
 #include "InstallCommand.h"
-#include "SingleWindow.h"
 #include "MaintenanceCommand.h"
+#include "SingleWindow.h"
 #include "StatusCommand.h"
+#include "StopSignals.h"
 
 #include "core/InstallerModel.h"
 #include "ui/QuorvinApp.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include <csignal>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -29,9 +29,7 @@ QStringList rawArguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Standard output going away (`quorvin --install | head -3`) must not end
-    // the work: writes to it then fail with EPIPE and the log file goes on.
-    std::signal(SIGPIPE, SIG_IGN);
+    keepRunningWithoutOutput();
 
     const QStringList arguments = rawArguments(argc, argv);
     const QString programName = QFileInfo(arguments.value(0, u"quorvin"_s)).fileName();

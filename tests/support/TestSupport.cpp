@@ -32,22 +32,43 @@ QStringList fileLines(const QString& path) {
 
 } // namespace
 
-TestHome::TestHome()
-    : m_oldHome(qgetenv("HOME"))
-    , m_oldConfig(qgetenv("XDG_CONFIG_HOME")) {
+namespace {
+
+// The environment that places a user's own folders under home: the
+// application data folders of Windows too.
+QList<std::pair<QString, QString>> homeEnvironment(const QString& home) {
+    return {{u"HOME"_s, home},
+            {u"XDG_CONFIG_HOME"_s, home + u"/.config"_s},
+            {u"LOCALAPPDATA"_s, home + u"/AppData/Local"_s},
+            {u"APPDATA"_s, home + u"/AppData/Roaming"_s}};
+}
+
+} // namespace
+
+TestHome::TestHome() {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary home folder");
-    qputenv("HOME", QFile::encodeName(m_dir.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + u"/.config"_s));
+    for (const auto& [name, value] : homeEnvironment(m_dir.path())) {
+        m_oldEnvironment.append({name, qgetenv(name.toLatin1().constData())});
+        qputenv(name.toLatin1().constData(), value.toUtf8());
+    }
 }
 
 TestHome::~TestHome() {
-    qputenv("HOME", m_oldHome);
-    qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    for (const auto& [name, value] : std::as_const(m_oldEnvironment))
+        qputenv(name.toLatin1().constData(), value);
 }
 
 QString TestHome::logFile() const {
-    return path() + u"/Library/Logs/Quorvin/installer.log"_s;
+    return logFolderUnder(path()) + u"/installer.log"_s;
+}
+
+QString logFolderUnder(const QString& home) {
+#ifdef _WIN32
+    return home + u"/AppData/Local/Quorvin/Logs"_s;
+#else
+    return home + u"/Library/Logs/Quorvin"_s;
+#endif
 }
 
 QStringList TestHome::logFileLines() const {
@@ -59,8 +80,12 @@ QStringList TestHome::logMessages() const {
 }
 
 QStringList logMessagesUnder(const QString& home) {
+    return logMessagesIn(logFolderUnder(home) + u"/installer.log"_s);
+}
+
+QStringList logMessagesIn(const QString& logFile) {
     QStringList messages;
-    for (QString line : fileLines(home + u"/Library/Logs/Quorvin/installer.log"_s))
+    for (QString line : fileLines(logFile))
         messages.append(line.remove(logStamp()));
     return messages;
 }
@@ -133,10 +158,9 @@ QStringList ProgramRun::report() const {
 
 ProgramRun runProgram(const QStringList& arguments, const QString& home) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!home.isEmpty()) {
-        environment.insert(u"HOME"_s, home);
-        environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
-    }
+    if (!home.isEmpty())
+        for (const auto& [name, value] : homeEnvironment(home))
+            environment.insert(name, value);
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         environment.remove(name);
 

@@ -8,9 +8,11 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <utility>
 
-// A home folder of the test's own: HOME and XDG_CONFIG_HOME point into a fresh
-// temporary folder for the object's lifetime, so nothing touches a real home.
+// A home folder of the test's own: HOME, XDG_CONFIG_HOME and the application
+// data folders of Windows point into a fresh temporary folder for the
+// object's lifetime, so nothing touches a real home.
 class TestHome {
 public:
     TestHome();
@@ -27,9 +29,11 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-    QByteArray m_oldConfig;
+    QList<std::pair<QString, QByteArray>> m_oldEnvironment;
 };
+
+// The folder the program logs to under a home folder of the test's.
+QString logFolderUnder(const QString& home);
 
 // An application bundle in a temporary folder, with a resources/ folder that
 // tests fill as they need.
@@ -64,6 +68,8 @@ ModelUnderTest makeModel(const AppBundle& bundle,
 
 // installer.log's entries under a home folder, without their timestamps.
 QStringList logMessagesUnder(const QString& home);
+// A log file's entries, without their timestamps.
+QStringList logMessagesIn(const QString& logFile);
 
 // A run of the built program (the bundle's quorvin) without a display.
 struct ProgramRun {
