@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "InstallCommand.h"
 #include "MaintenanceCommand.h"
+#include "ProgramArguments.h"
 #include "SingleWindow.h"
 #include "StatusCommand.h"
 #include "StopSignals.h"
@@ -17,21 +18,10 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList rawArguments(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     keepRunningWithoutOutput();
 
-    const QStringList arguments = rawArguments(argc, argv);
+    const QStringList arguments = programArguments(argc, argv);
     const QString programName = QFileInfo(arguments.value(0, u"quorvin"_s)).fileName();
     const CommandLine command = CommandLine::parse(arguments);
 
