@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +18,14 @@ using Kind = FolderBookmarks::AccessEvent::Kind;
 using Events = QList<FolderBookmarks::AccessEvent>;
 
 namespace {
+
+// What an absolute path starts with before its first '/': a drive on Windows.
+#ifdef _WIN32
+const QByteArray diskRoot = "C:";
+#else
+const QByteArray diskRoot;
+#endif
+const QString diskRootText = QString::fromLatin1(diskRoot);
 
 const QString xpKey = u"xpRootBookmark"_s;
 const QString tpKey = u"tpPluginsBookmark"_s;
@@ -84,7 +94,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("error");
 
-        const QByteArray valid = rawRecord(1, "/home/pilot/X-Plane 12");
+        const QByteArray valid = rawRecord(1, diskRoot + "/home/pilot/X-Plane 12");
         const QString notABookmark = u"The bookmark data is damaged (not a bookmark)."_s;
         const QString wrongLength = u"The bookmark data is damaged (wrong length)."_s;
         const QString invalidPath = u"The bookmark data is damaged (invalid folder path)."_s;
@@ -92,18 +102,19 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << notABookmark;
         QTest::newRow("magic only") << QByteArray("QVBM") << notABookmark;
         QTest::newRow("other magic") << QByteArray("XVBM" + valid.mid(4)) << notABookmark;
-        QTest::newRow("later format")
-            << rawRecord(2, "/x") << u"The bookmark has an unknown format version (2)."_s;
+        QTest::newRow("later format") << rawRecord(2, diskRoot + "/x")
+                                      << u"The bookmark has an unknown format version (2)."_s;
         QTest::newRow("header cut short")
             << valid.left(20) << u"The bookmark data is damaged (too short)."_s;
         QTest::newRow("path cut short") << valid.chopped(1) << wrongLength;
         QTest::newRow("bytes after the path") << QByteArray(valid + "/") << wrongLength;
-        QTest::newRow("length near 4 GiB") << rawRecord(1, "/x", 0xFFFFFFFFu) << wrongLength;
-        QTest::newRow("invalid UTF-8") << rawRecord(1, "/home/\xff\xfe") << invalidPath;
+        QTest::newRow("length near 4 GiB")
+            << rawRecord(1, diskRoot + "/x", 0xFFFFFFFFu) << wrongLength;
+        QTest::newRow("invalid UTF-8") << rawRecord(1, diskRoot + "/home/\xff\xfe") << invalidPath;
         QTest::newRow("relative path") << rawRecord(1, "X-Plane 12") << invalidPath;
         QTest::newRow("empty path") << rawRecord(1, "") << invalidPath;
         QTest::newRow("NUL in the path")
-            << rawRecord(1, QByteArray("/home/a\0b", 9)) << invalidPath;
+            << rawRecord(1, diskRoot + QByteArray("/home/a\0b", 9)) << invalidPath;
     }
 
     void decoderRejectsAnythingButOneRecord() {
@@ -116,10 +127,11 @@ private Q_SLOTS:
 
     void recordsSurviveEncoding_data() {
         QTest::addColumn<QString>("path");
-        QTest::newRow("plain") << u"/home/pilot/X-Plane 12"_s;
-        QTest::newRow("percent signs") << u"/home/pilot/100% %1 sim"_s;
-        QTest::newRow("non-ASCII") << u"/home/pilote/\u00C9t\u00E9 \u2708 X\u2011Plane"_s;
-        QTest::newRow("root") << u"/"_s;
+        QTest::newRow("plain") << diskRootText + u"/home/pilot/X-Plane 12"_s;
+        QTest::newRow("percent signs") << diskRootText + u"/home/pilot/100% %1 sim"_s;
+        QTest::newRow("non-ASCII")
+            << diskRootText + u"/home/pilote/\u00C9t\u00E9 \u2708 X\u2011Plane"_s;
+        QTest::newRow("root") << diskRootText + u"/"_s;
     }
 
     void recordsSurviveEncoding() {
@@ -131,12 +143,13 @@ private Q_SLOTS:
     }
 
     void decoderSurvivesEveryCutAndBitFlip() {
-        const QByteArray valid = encodeBookmarkRecord({u"/home/p/\u00C9t\u00E9"_s, 3, 4});
+        const QByteArray valid =
+            encodeBookmarkRecord({diskRootText + u"/home/p/\u00C9t\u00E9"_s, 3, 4});
         const auto check = [](const QByteArray& data) {
             const BookmarkDecoding decoding = decodeBookmarkRecord(data);
             QCOMPARE(decoding.record.has_value(), decoding.error.isEmpty());
             if (decoding.record)
-                QVERIFY(decoding.record->path.startsWith(u'/'));
+                QVERIFY(decoding.record->path.startsWith(diskRootText + u'/'));
         };
         for (qsizetype length = 0; length < valid.size(); ++length) {
             check(valid.left(length));
@@ -416,8 +429,12 @@ private Q_SLOTS:
     }
 
     void folderThatCannotBeReadIsNotOpened() {
+#ifdef _WIN32
+        QSKIP("Windows has no permission bits to take a folder's reading away with.");
+#else
         if (::geteuid() == 0)
             QSKIP("As root every folder may be read; tst_status checks this as another user.");
+#endif
         const QString xp = makeFolder(u"X-Plane 12"_s);
         {
             FolderModelUnderTest first = run();
@@ -508,7 +525,9 @@ private Q_SLOTS:
     }
 
 private:
-    FolderModelUnderTest run() const { return makeFolderModel(m_bundle->bundle(), m_settings); }
+    FolderModelUnderTest run() const {
+        return makeFolderModel(m_bundle->bundle(), m_settings);
+    }
 
     QString makeFolder(const QString& relative) const {
         const QString path = m_home->path() + u'/' + relative;

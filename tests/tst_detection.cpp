@@ -1,11 +1,16 @@
 #include "FolderTestSupport.h"
 
+#include "platform/TouchPortalFolder.h"
+#include "platform/XPlaneInstallList.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -52,7 +57,7 @@ private Q_SLOTS:
         m_settings = settingsFileIn(m_home->path());
         m_xplane = m_home->path() + u"/X-Plane 12"_s;
         m_tp = m_home->path() + u"/TP plugins"_s;
-        m_usualTp = m_home->path() + u"/Documents/TouchPortal/plugins"_s;
+        m_usualTp = usualTouchPortalPluginsPath(); // below the test's home
     }
     void cleanup() {
         m_bundle.reset();
@@ -280,6 +285,11 @@ private Q_SLOTS:
         QTest::newRow("one folder") << QByteArray("~/X-Plane 12\n") << u"X-Plane 12"_s << QString();
         QTest::newRow("trailing slash, Windows line end, no last newline")
             << QByteArray("~/X-Plane 12/\r\n") << u"X-Plane 12"_s << QString();
+#ifdef _WIN32
+        // As Windows writes paths: backslashes, one at the end too.
+        QTest::newRow("backslashes")
+            << QByteArray("~\\X-Plane 12\\\r\n") << u"X-Plane 12"_s << QString();
+#endif
         QTest::newRow("byte-order mark")
             << QByteArray("\xEF\xBB\xBF~/X-Plane 12") << u"X-Plane 12"_s << QString();
         QTest::newRow("unusable lines before the folder")
@@ -314,7 +324,7 @@ private Q_SLOTS:
             QDir().mkpath(home + u'/' + name);
         writeFile(home + u"/X-Plane 12/Resources/plugins/XPPython3/version.json"_s, xpJson);
         writeFile(home + u"/notes.txt"_s, "not a folder");
-        const QString listFile = home + u"/.x-plane/x-plane_install_12.txt"_s;
+        const QString listFile = xplaneInstallListPath(); // below the test's home
         if (!list.isNull())
             writeFile(listFile, list.replace("~", QFile::encodeName(home)));
 
@@ -359,15 +369,21 @@ private Q_SLOTS:
 
     void xplaneInstallListThatIsNoFile() {
         QFETCH(QString, kind);
-        const QString listFile = m_home->path() + u"/.x-plane/x-plane_install_12.txt"_s;
-        QDir().mkpath(m_home->path() + u"/.x-plane"_s);
-        const QByteArray native = QFile::encodeName(listFile);
-        if (kind == u"folder"_s)
+        const QString listFile = xplaneInstallListPath();
+        QDir().mkpath(QFileInfo(listFile).path());
+        if (kind == u"folder"_s) {
             QVERIFY(QDir().mkpath(listFile));
-        else if (kind == u"fifo"_s)
-            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
-        else
-            QVERIFY(QFile::link(u"/dev/zero"_s, listFile));
+        } else {
+#ifdef _WIN32
+            QSKIP("Windows has no named pipes or devices in its folders.");
+#else
+            const QByteArray native = QFile::encodeName(listFile);
+            if (kind == u"fifo"_s)
+                QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+            else
+                QVERIFY(QFile::link(u"/dev/zero"_s, listFile));
+#endif
+        }
 
         FolderModelUnderTest m = run();
         m->detect(); // a blocking open or an endless read would hang here
@@ -383,8 +399,7 @@ private Q_SLOTS:
         lay(Layout{});
         const QString listed = m_home->path() + u"/X-Plane 12 Beta"_s;
         QDir().mkpath(listed);
-        writeFile(m_home->path() + u"/.x-plane/x-plane_install_12.txt"_s,
-                  QFile::encodeName(listed) + "\n");
+        writeFile(xplaneInstallListPath(), QFile::encodeName(listed) + "\n");
         rememberFolders(m_xplane, std::nullopt);
 
         FolderModelUnderTest m = run();
@@ -408,7 +423,9 @@ private Q_SLOTS:
     }
 
 private:
-    FolderModelUnderTest run() const { return makeFolderModel(m_bundle->bundle(), m_settings); }
+    FolderModelUnderTest run() const {
+        return makeFolderModel(m_bundle->bundle(), m_settings);
+    }
 
     // Stores bookmarks as an earlier run of the program would have.
     void rememberFolders(const std::optional<QString>& xp, const std::optional<QString>& tp) const {

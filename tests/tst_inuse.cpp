@@ -9,13 +9,36 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
+#ifdef _WIN32
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#else
+#include <csignal>
 #include <sys/prctl.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+#ifdef _WIN32
+// Windows has no `sleep` to copy: a copy of this test program stands in, and
+// started with this variable set it only waits.
+const char standInVariable[] = "QUORVIN_STAND_IN_SECONDS";
+[[maybe_unused]] const bool standIn = [] {
+    if (const int seconds = qEnvironmentVariableIntValue(standInVariable)) {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::exit(0);
+    }
+    return false;
+}();
+// The file name a program shows under: Windows programs end in ".exe".
+const QString executableSuffix = u".exe"_s;
+#else
+const QString executableSuffix;
+#endif
 
 // A copy of `sleep` started from a folder of the test's choosing, ended when
 // the object goes: a program running from inside a target folder.
@@ -23,7 +46,15 @@ class RunningCopy {
 public:
     RunningCopy(const QString& folder, const QString& name) {
         QDir().mkpath(folder);
-        m_path = folder + u'/' + name;
+        m_path = folder + u'/' + name + executableSuffix;
+#ifdef _WIN32
+        if (!QFile::copy(QCoreApplication::applicationFilePath(), m_path))
+            return;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(standInVariable), u"60"_s);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(m_path, {});
+#else
         const QString sleep = QStandardPaths::findExecutable(u"sleep"_s);
         if (sleep.isEmpty() || !QFile::copy(sleep, m_path))
             return;
@@ -32,15 +63,24 @@ public:
         // "TouchPortal" would hold up every other Touch Portal install.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(m_path, {u"60"_s});
+#endif
         m_process.waitForStarted();
     }
-    ~RunningCopy() { stop(); }
+    ~RunningCopy() {
+        stop();
+    }
     RunningCopy(const RunningCopy&) = delete;
     RunningCopy& operator=(const RunningCopy&) = delete;
 
-    bool running() const { return m_process.state() == QProcess::Running; }
-    qint64 pid() const { return m_process.processId(); }
-    const QString& path() const { return m_path; }
+    bool running() const {
+        return m_process.state() == QProcess::Running;
+    }
+    qint64 pid() const {
+        return m_process.processId();
+    }
+    const QString& path() const {
+        return m_path;
+    }
     void stop() {
         if (m_process.state() == QProcess::NotRunning)
             return;
@@ -111,17 +151,21 @@ private Q_SLOTS:
         }
         QCOMPARE(!message.isEmpty(), refused);
         if (refused && name == u"TouchPortal"_s)
-            QCOMPARE(message, u"Touch Portal is running: TouchPortal (process %1). Quit Touch "
-                              u"Portal, then press Retry."_s.arg(program.pid()));
+            QCOMPARE(message, u"Touch Portal is running: TouchPortal%1 (process %2). Quit Touch "
+                              u"Portal, then press Retry."_s.arg(executableSuffix)
+                                  .arg(program.pid()));
         else if (refused)
-            QCOMPARE(
-                message,
-                u"%1 (process %2) is running from %3. Quit it, then press Retry."_s.arg(name)
-                    .arg(program.pid())
-                    .arg(step == Step::installTP ? m_fixture->tpPlugin() : m_fixture->xplane()));
+            QCOMPARE(message, u"%1 (process %2) is running from %3. Quit it, then press Retry."_s
+                                  .arg(name + executableSuffix)
+                                  .arg(program.pid())
+                                  .arg(step == Step::installTP ? m_fixture->tpPlugin()
+                                                               : m_fixture->xplane()));
     }
 
     void programsAreFoundThroughLinksAndAllNamed() {
+#ifdef _WIN32
+        QSKIP("QFile::link makes a Windows shortcut, which no folder is chosen through.");
+#endif
         // The X-Plane folder chosen through a link; two programs run from the real one.
         const QString link = m_fixture->folders.path() + u"/X-Plane link"_s;
         QVERIFY(QFile::link(m_fixture->xplane(), link));
@@ -158,7 +202,8 @@ private Q_SLOTS:
         m->runInstallFlow();
         QVERIFY(finishRun(m));
         const QString message =
-            u"X-Plane-x86_64 (process %1) is running from %2. Quit it, then press Retry."_s
+            u"X-Plane-x86_64%1 (process %2) is running from %3. Quit it, then press Retry."_s
+                .arg(executableSuffix)
                 .arg(xplane->pid())
                 .arg(m_fixture->xplane());
         QCOMPARE(m->error(), message);
@@ -189,8 +234,9 @@ private Q_SLOTS:
             {u"--install"_s, u"--tp-only"_s, u"--touchportal"_s, m_fixture->touchPortal()},
             home.path());
         QCOMPARE(run.exitCode, 1);
-        const QString message = u"Touch Portal is running: TouchPortal (process %1). Quit Touch "
-                                u"Portal, then press Retry."_s.arg(touchPortal.pid());
+        const QString message = u"Touch Portal is running: TouchPortal%1 (process %2). Quit "
+                                u"Touch Portal, then press Retry."_s.arg(executableSuffix)
+                                    .arg(touchPortal.pid());
         QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts).last(), message);
         QCOMPARE(treeOf(m_fixture->touchPortal()), QStringList());
     }

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/Logger.h"
+#include "platform/LogFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,10 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -67,15 +65,24 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(LoggerService::logFolderPath()));
         LoggerService::shared().reset();
         QVERIFY(QFileInfo(LoggerService::logFilePath()).isFile());
+        QCOMPARE(LoggerService::logFilePath(), m_home->logFile());
+#ifdef _WIN32
+        // Where Windows users look for an application's logs.
         QCOMPARE(LoggerService::logFilePath(),
-                 m_home->path() + u"/Library/Logs/Quorvin/installer.log"_s);
+                 QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA")) +
+                     u"/Quorvin/Logs/installer.log"_s);
+#endif
     }
 
     void appendRecreatesADeletedFolder() {
         const LoggerService& logger = LoggerService::shared();
         logger.reset();
         logger.append(u"before"_s);
-        QVERIFY(QDir(m_home->path() + u"/Library"_s).removeRecursively());
+        // The log folder's topmost folder below home goes.
+        const QString top = QDir(m_home->path())
+                                .relativeFilePath(LoggerService::logFolderPath())
+                                .section(u'/', 0, 0);
+        QVERIFY(QDir(m_home->path() + u'/' + top).removeRecursively());
 
         logger.append(u"after"_s);
         QCOMPARE(m_home->logMessages(), QStringList{u"after"_s});
@@ -91,8 +98,9 @@ private Q_SLOTS:
     }
 
     void appendSurvivesAnUnwritableLogFolder() {
-        // A file where the Logs folder should be: nothing can be created below it.
-        const QString blocker = m_home->path() + u"/Library/Logs"_s;
+        // A file where the log folder's parent should be: nothing can be
+        // created below it.
+        const QString blocker = QFileInfo(LoggerService::logFolderPath()).path();
         writeFile(blocker, "not a folder");
         BundleFixture bundle;
         {
@@ -118,19 +126,19 @@ private Q_SLOTS:
         QTest::newRow("all held") << LoggerService::logFileNames << QString();
     }
 
-    // Files another process holds (a lock on another open file description
-    // conflicts as one of another process does) are neither emptied nor written.
+    // Files another process holds (a hold through another open file conflicts
+    // as one of another process does) are neither emptied nor written.
     void heldLogFilesAreLeftAlone() {
         QFETCH(int, held);
         QFETCH(QString, written);
         const QString folder = LoggerService::logFolderPath() + u'/';
-        QList<int> holders;
+        QList<LogFile::Handle> holders;
         for (int number = 1; number <= held; ++number) {
             const QString path = folder + LoggerService::logFileName(number);
             writeFile(path, "[2020-01-01T00:00:00Z] the running process\n");
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-            QVERIFY(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
-            holders.append(fd);
+            const LogFile::Handle file = LogFile::openForAppending(path);
+            QVERIFY(file != LogFile::invalid && LogFile::tryHold(file));
+            holders.append(file);
         }
         const LoggerService& logger = LoggerService::shared();
         logger.reset();
@@ -147,8 +155,8 @@ private Q_SLOTS:
                                              written,
                                          u"mine"_s}));
         }
-        for (const int fd : std::as_const(holders))
-            ::close(fd);
+        for (const LogFile::Handle file : std::as_const(holders))
+            LogFile::close(file);
 
         // Alone again: installer.log.
         logger.reset();

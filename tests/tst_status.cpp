@@ -1,6 +1,7 @@
 #include "FolderTestSupport.h"
 
 #include "app/StatusCommand.h"
+#include "core/Logger.h"
 
 #include <QDir>
 #include <QProcess>
@@ -161,6 +162,24 @@ private Q_SLOTS:
         // installer.log starts afresh, as with the window.
         QCOMPARE(readFile(home.path() + u"/Library/Logs/Quorvin/installer.log"_s).count('\n'),
                  logged.size());
+    }
+
+    // A second Quorvin process finds installer.log held by a running one (this
+    // test): it writes installer-2.log and leaves the running one's log alone.
+    void aSecondProcessWritesTheNextLogFile() {
+        const LoggerService& logger = LoggerService::shared();
+        logger.reset();
+        logger.append(u"the running process"_s);
+
+        const ProgramRun status = runProgram({u"--status"_s});
+        QCOMPARE(status.exitCode, 0);
+        QCOMPARE(status.logged().value(0), u"\u2022 Another Quorvin process is writing "
+                                           u"installer.log; this one writes installer-2.log"_s);
+        QCOMPARE(logMessagesIn(LoggerService::logFolderPath() + u"/installer-2.log"_s),
+                 status.logged());
+        logger.append(u"still running"_s);
+        QCOMPARE(logMessagesIn(LoggerService::logFilePath()),
+                 (QStringList{u"the running process"_s, u"still running"_s}));
     }
 
     void statusFindsXPlaneFromItsInstallList() {

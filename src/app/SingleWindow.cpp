@@ -1,18 +1,9 @@
 #include "SingleWindow.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,13 +12,6 @@ namespace {
 const QByteArray activateRequest = "activate\n";
 const QByteArray activatedAnswer = "shown\n";
 
-QString runtimeBase() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString folder =
-        !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-    return folder + u"/quorvin-"_s + QString::number(::getuid());
-}
-
 } // namespace
 
 SingleWindow::SingleWindow(QObject* parent)
@@ -35,14 +19,6 @@ SingleWindow::SingleWindow(QObject* parent)
 
 SingleWindow::~SingleWindow() {
     release();
-}
-
-QString SingleWindow::socketPath() {
-    return runtimeBase() + u".socket"_s;
-}
-
-QString SingleWindow::lockPath() {
-    return runtimeBase() + u".lock"_s;
 }
 
 SingleWindow::Claim SingleWindow::claim(std::chrono::milliseconds timeout) {
@@ -77,29 +53,10 @@ SingleWindow::Claim SingleWindow::claim(std::chrono::milliseconds timeout) {
     }
 }
 
-SingleWindow::Lock SingleWindow::tryLock() {
-    const QByteArray path = QFile::encodeName(lockPath());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_uid != ::getuid()) {
-        // Not ours to lock (another user's file in a shared temporary folder).
-        if (fd >= 0)
-            ::close(fd);
-        return Lock::unavailable;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return error == EWOULDBLOCK ? Lock::heldByOther : Lock::unavailable;
-    }
-    m_lockFd = fd;
-    return Lock::taken;
-}
-
 void SingleWindow::listen() {
     // Whatever socket is there was left by a process that has ended: the lock
     // would still be held otherwise.
-    QLocalServer::removeServer(socketPath());
+    QLocalServer::removeServer(socketPath()); // a no-op where names are named pipes
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleWindow::answer);
@@ -129,7 +86,5 @@ void SingleWindow::release() {
         delete m_server;
         m_server = nullptr;
     }
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
-    m_lockFd = -1;
+    releaseLock();
 }

@@ -4,12 +4,14 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 
 class QLocalServer;
 
-// One installer window per user. The process that shows the window holds an
-// flock on a lock file and listens on a local socket beside it, both in
-// $XDG_RUNTIME_DIR (the temporary folder when that is unset). A later launch
+// One installer window per user. The process that shows the window holds a
+// lock file and listens on a local socket: both in $XDG_RUNTIME_DIR (the
+// temporary folder when that is unset); on Windows the lock file is in
+// %LOCALAPPDATA%\Quorvin and the socket a named pipe. A later launch
 // that finds the lock held connects and asks that window to come to the
 // front. The lock decides which of two racing launches opens the window, and
 // it ends with its process, so a socket left by a killed one is stale and is
@@ -43,9 +45,11 @@ Q_SIGNALS:
 private:
     enum class Lock { taken, heldByOther, unavailable };
     Lock tryLock();
+    void releaseLock();
     void listen();
     void answer();
 
-    int m_lockFd = -1;
+    std::intptr_t m_lock = -1; // the held lock file's descriptor or handle
+
     QLocalServer* m_server = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "CommandLine.h"
 #include "InstallCommand.h"
-#include "SingleWindow.h"
 #include "MaintenanceCommand.h"
+#include "ProgramArguments.h"
+#include "SingleWindow.h"
 #include "StatusCommand.h"
+#include "StopSignals.h"
 
 #include "core/InstallerModel.h"
 #include "ui/QuorvinApp.h"
@@ -12,28 +14,14 @@
 #include <QFileInfo>
 #include <QIcon>
 
-#include <csignal>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList rawArguments(int argc, char** argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return arguments;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    // Standard output going away (`quorvin --install | head -3`) must not end
-    // the work: writes to it then fail with EPIPE and the log file goes on.
-    std::signal(SIGPIPE, SIG_IGN);
+    keepRunningWithoutOutput();
 
-    const QStringList arguments = rawArguments(argc, argv);
+    const QStringList arguments = programArguments(argc, argv);
     const QString programName = QFileInfo(arguments.value(0, u"quorvin"_s)).fileName();
     const CommandLine command = CommandLine::parse(arguments);
 

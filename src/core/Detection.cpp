@@ -1,19 +1,14 @@
-#include "platform/PathBytes.h"
+#include "../platform/AbsolutePath.h"
+#include "../platform/TouchPortalFolder.h"
 #include "../platform/XPlaneInstallList.h"
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -54,63 +49,27 @@ struct InstallListFinding {
     QString problem;               // why nothing was taken, when the list is there
 };
 
-// The list's bytes, or none when it is missing (an empty problem) or cannot
-// be read. Opened without blocking and taken only when it is a regular file,
-// so a pipe or a device in its place cannot hang detection.
-std::optional<QByteArray> readListBytes(const QString& path, QString* problem) {
-    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error != ENOENT && error != ENOTDIR)
-            *problem = u"could not be read: "_s + systemErrorText(error);
-        return std::nullopt;
-    }
-    QByteArray bytes;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *problem = u"is not a file"_s;
-    } else {
-        bytes.resize(maxListBytes);
-        qsizetype filled = 0;
-        while (filled < maxListBytes) {
-            const ssize_t got =
-                ::read(fd, bytes.data() + filled, static_cast<size_t>(maxListBytes - filled));
-            const int error = got < 0 ? errno : 0;
-            if (error == EINTR)
-                continue;
-            if (error != 0)
-                *problem = u"could not be read: "_s + systemErrorText(error);
-            if (got <= 0)
-                break;
-            filled += got;
-        }
-        bytes.truncate(filled);
-    }
-    ::close(fd);
-    if (!problem->isEmpty())
-        return std::nullopt;
-    return bytes;
-}
-
 // One line of the list as a folder path: absolute, valid UTF-8, no NUL,
-// without a carriage return or trailing slashes; none for anything else.
+// with '/' separators, without a carriage return or trailing slashes (a
+// root keeps its own); none for anything else.
 std::optional<QString> listedPath(QByteArray line) {
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty() || line.contains('\0'))
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString path = decoder(line);
-    if (decoder.hasError() || !path.startsWith(u'/'))
+    QString path = QDir::fromNativeSeparators(decoder(line));
+    if (decoder.hasError() || !isAbsoluteDiskPath(path))
         return std::nullopt;
-    while (path.size() > 1 && path.endsWith(u'/'))
+    while (path.size() > 1 && path.endsWith(u'/') && !QFileInfo(path).isRoot())
         path.chop(1);
     return path;
 }
 
 InstallListFinding readInstallList(const QString& listPath) {
     InstallListFinding finding;
-    std::optional<QByteArray> bytes = readListBytes(listPath, &finding.problem);
+    std::optional<QByteArray> bytes =
+        readXPlaneInstallList(listPath, maxListBytes, &finding.problem);
     if (!bytes)
         return finding;
     // Reading stopped at the limit: the last line may be cut short, and a
@@ -187,7 +146,7 @@ void InstallerModel::detect() {
         refreshInstalledStates();
     } else {
         // The usual place is taken as it is: no bookmark, no access started.
-        const QString usual = QDir::homePath() + u"/Documents/TouchPortal/plugins"_s;
+        const QString usual = usualTouchPortalPluginsPath();
         if (exists(usual)) {
             setTouchPortalPlugins(usual);
             setTpDetected(true);

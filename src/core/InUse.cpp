@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The file names Touch Portal runs under, on each system.
-const QStringList touchPortalNames{u"TouchPortal"_s, u"Touch Portal"_s};
+const QStringList touchPortalNames{u"TouchPortal"_s, u"Touch Portal"_s, u"TouchPortal.exe"_s};
 
 bool isTouchPortal(const RunningProgram& program) {
     return touchPortalNames.contains(QFileInfo(program.executable).fileName(), Qt::CaseInsensitive);

@@ -1,6 +1,6 @@
 #include "InstallerError.h"
 
-#include <cstring>
+#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +20,7 @@ InstallerError InstallerError::fromErrno(int errorNumber, const QString& whatFai
 }
 
 QString systemErrorText(int errorNumber) {
-    char buffer[256] = {};
-    // GNU strerror_r may return a static string instead of filling the buffer.
-    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
+    // The C library's text for the number, taken in a thread-safe way on
+    // every system (strerror_r where there is one).
+    return QString::fromLocal8Bit(std::generic_category().message(errorNumber));
 }

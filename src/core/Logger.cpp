@@ -1,17 +1,12 @@
-#include "platform/PathBytes.h"
 #include "Logger.h"
+
+#include "platform/LogFile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -22,55 +17,25 @@ namespace {
 std::mutex appendMutex;
 
 struct LogState {
-    int fd = -1;             // the open log file, locked; -1 while none is open
-    int fileNumber = 1;      // which of the log file names this process writes
+    LogFile::Handle file = LogFile::invalid; // the open log file, held
+    int fileNumber = 1;                      // which of the log file names this process writes
     bool noFileFree = false; // every name held by other processes: standard output only
     bool stdoutGone = false; // a write to standard output failed: print no more
 };
 LogState state;
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 void createLogFolder() {
     QDir().mkpath(LoggerService::logFolderPath()); // an error is ignored: the write is still tried
 }
 
-QByteArray pathOf(int fileNumber) {
-    return pathBytes(LoggerService::logFolderPath() + u'/' +
-                             LoggerService::logFileName(fileNumber));
-}
-
-int openForAppending(const QByteArray& path) {
-    return ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+QString pathOf(int fileNumber) {
+    return LoggerService::logFolderPath() + u'/' + LoggerService::logFileName(fileNumber);
 }
 
 void closeLog() {
-    if (state.fd >= 0)
-        ::close(state.fd); // ends the lock too
-    state.fd = -1;
-}
-
-// Whether fd is still the file at path: the folder may have been removed by
-// hand, or the home folder changed, since the file was opened.
-bool isFileAt(int fd, const QByteArray& path) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (state.file != LogFile::invalid)
+        LogFile::close(state.file); // ends the hold too
+    state.file = LogFile::invalid;
 }
 
 void echo(const QByteArray& entry) {
@@ -88,17 +53,18 @@ void echo(const QByteArray& entry) {
 
 void writeEntry(const QByteArray& entry) {
     if (!state.noFileFree) {
-        const QByteArray path = pathOf(state.fileNumber);
-        if (state.fd < 0 || !isFileAt(state.fd, path)) {
-            // Never opened, or gone since: a missing file is created holding
-            // this entry, and held as at the start.
+        const QString path = pathOf(state.fileNumber);
+        if (state.file == LogFile::invalid || !LogFile::isFileAt(state.file, path)) {
+            // Never opened, or gone since (the folder removed by hand, the
+            // home folder changed): a missing file is created holding this
+            // entry, and held as at the start.
             closeLog();
-            state.fd = openForAppending(path);
-            if (state.fd >= 0)
-                ::flock(state.fd, LOCK_EX | LOCK_NB);
+            state.file = LogFile::openForAppending(path);
+            if (state.file != LogFile::invalid)
+                LogFile::tryHold(state.file);
         }
-        if (state.fd >= 0)
-            writeAll(state.fd, entry);
+        if (state.file != LogFile::invalid)
+            LogFile::append(state.file, entry);
     }
     echo(entry);
 }
@@ -115,7 +81,7 @@ LoggerService& LoggerService::shared() {
 }
 
 QString LoggerService::logFolderPath() {
-    return QDir::homePath() + u"/Library/Logs/Quorvin"_s;
+    return LogFile::folderPath();
 }
 
 QString LoggerService::logFileName(int number) {
@@ -138,21 +104,21 @@ void LoggerService::reset() const {
     state.fileNumber = 1;
     state.noFileFree = false;
     for (int number = 1; number <= logFileNames; ++number) {
-        const int fd = openForAppending(pathOf(number));
-        if (fd < 0)
+        const LogFile::Handle file = LogFile::openForAppending(pathOf(number));
+        if (file == LogFile::invalid)
             return; // unwritable: every append tries again, the echo goes on
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) {
+        if (LogFile::tryHold(file)) {
             // Held now (or the file system has no locks): only now is it
             // emptied. Should that fail, the entries still follow.
-            [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
-            state.fd = fd;
+            LogFile::empty(file);
+            state.file = file;
             state.fileNumber = number;
             if (number > 1)
                 writeEntry(entryFor(u"\u2022 Another Quorvin process is writing %1; this one "
                                     u"writes %2"_s.arg(logFileName(1), logFileName(number))));
             return;
         }
-        ::close(fd); // another running process writes this one
+        LogFile::close(file); // another running process writes this one
     }
     state.noFileFree = true;
     writeEntry(

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-// Writes installer.log under ~/Library/Logs/Quorvin and echoes every entry to
-// standard output.
+// Writes installer.log in the log folder (~/Library/Logs/Quorvin; on Windows
+// %LOCALAPPDATA%\Quorvin\Logs) and echoes every entry to standard output.
 //
 // The log belongs to one process at a time: the process holds an exclusive
-// flock on its open log file for as long as it runs (the lock ends with the
+// lock on its open log file for as long as it runs (the lock ends with the
 // process, also when it is killed). A process that finds installer.log held
 // by another running Quorvin writes installer-2.log beside it, or the first
 // free of the few numbered names after that, and its first entry says so. A

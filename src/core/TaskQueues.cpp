@@ -1,21 +1,8 @@
 #include "TaskQueues.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <QMetaObject>
-
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-namespace {
-
-// Install work yields the processor to the window: on a busy machine the
-// main thread is scheduled first, so the window keeps answering. Threads the
-// work starts (the parallel removal) inherit the lower priority.
-void lowerThisThreadsPriority() {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-}
-
-} // namespace
 
 QtTaskQueues::QtTaskQueues() {
     m_pool.setMaxThreadCount(1);
@@ -31,6 +18,7 @@ void QtTaskQueues::postMain(Task task) {
 
 void QtTaskQueues::postBackground(Task task) {
     m_pool.start([task = std::move(task)] {
+        // Install work yields to the window.
         lowerThisThreadsPriority();
         task();
     });

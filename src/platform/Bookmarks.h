@@ -8,8 +8,8 @@
 #include <optional>
 
 // What a bookmark records about a folder: where it was and which folder it
-// was (device and inode), so that a folder replaced under the same path can
-// be told apart from the original.
+// was (device and inode; on Windows the volume and the file index), so that a folder replaced under
+// the same path can be told apart from the original.
 struct BookmarkRecord {
     QString path;
     quint64 device = 0;
@@ -32,7 +32,8 @@ QByteArray encodeBookmarkRecord(const BookmarkRecord& record);
 // known version gives a reason instead of a record.
 BookmarkDecoding decodeBookmarkRecord(const QByteArray& data);
 
-// Bookmarks of folders and access to them. Linux has no sandbox: a bookmark
+// Bookmarks of folders and access to them. Linux and Windows have no
+// sandbox for this program: a bookmark
 // is a record of the folder that finds it again after a restart, access is
 // granted when this process may read and search the folder, and giving
 // access up changes nothing on disk. Every start and stop is recorded, so the
@@ -66,6 +67,8 @@ public:
     QList<AccessEvent> accessEvents() const;
 
 private:
+    static bool mayReadAndSearch(const QString& folder);
+
     mutable std::mutex m_mutex;
     QList<AccessEvent> m_events;
 };

@@ -80,6 +80,10 @@ QStringList TestHome::logMessages() const {
 }
 
 QStringList logMessagesUnder(const QString& home) {
+    return logMessagesIn(logsFolderUnder(home) + u"/installer.log"_s);
+}
+
+QStringList logMessagesIn(const QString& logFile) {
     QStringList messages;
     for (QString line : fileLines(logsFolderUnder(home) + u"/installer.log"_s))
         messages.append(line.remove(logStamp()));

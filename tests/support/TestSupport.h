@@ -72,6 +72,8 @@ ModelUnderTest makeModel(const AppBundle& bundle,
 
 // installer.log's entries under a home folder, without their timestamps.
 QStringList logMessagesUnder(const QString& home);
+// A log file's entries, without their timestamps.
+QStringList logMessagesIn(const QString& logFile);
 
 // A run of the built program (the bundle's quorvin) without a display.
 struct ProgramRun {

@@ -40,18 +40,23 @@ StopSignals::StopSignals(QObject* parent)
         ::fcntl(end, F_SETFD, FD_CLOEXEC);
         ::fcntl(end, F_SETFL, O_NONBLOCK); // a full pipe never blocks the handler
     }
-    m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readPipe);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        unsigned char number = 0;
+        while (::read(signalPipe[0], &number, 1) == 1)
+            receive(number);
+    });
+    m_watcher = notifier;
     setAction(SIGINT, onSignal);
     setAction(SIGTERM, onSignal);
 }
 
 StopSignals::~StopSignals() {
-    if (!m_notifier)
+    if (!m_watcher)
         return;
     setAction(SIGINT, SIG_DFL);
     setAction(SIGTERM, SIG_DFL);
-    delete m_notifier;
+    delete m_watcher;
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;
@@ -68,11 +73,14 @@ QString StopSignals::name(int signal) {
     }
 }
 
-void StopSignals::readPipe() {
-    unsigned char number = 0;
-    while (::read(signalPipe[0], &number, 1) == 1) {
-        if (m_first == 0)
-            m_first = number;
-        Q_EMIT arrived(number);
-    }
+void StopSignals::receive(int signal) {
+    if (m_first == 0)
+        m_first = signal;
+    Q_EMIT arrived(signal);
+}
+
+// A process whose standard output is a closed pipe would die of SIGPIPE at
+// its next write; ignored, the write fails with EPIPE instead.
+void keepRunningWithoutOutput() {
+    std::signal(SIGPIPE, SIG_IGN);
 }
