@@ -253,7 +253,7 @@ int filesBelow(const QString& folder) {
 }
 
 // How many files the copy in progress in a plugins folder's work folder holds.
-int copiedSoFar(const QString& plugins) {
+[[maybe_unused]] int copiedSoFar(const QString& plugins) {
     int files = 0;
     for (const QString& name : folderEntries(plugins + u"/.quorvin-work"_s)) {
         if (name.contains(u".new-"_s))
@@ -288,14 +288,14 @@ QString lastLine(const QString& text) {
 }
 
 // Enough XPPython3 files that its install step takes a while.
-void addManyFiles(const ProgramBundle& bundle) {
+[[maybe_unused]] void addManyFiles(const ProgramBundle& bundle) {
     for (int i = 0; i < 1500; ++i)
         bundle.write(u"xppython3/XPPython3/lib/p%1/m%2.py"_s.arg(i / 50).arg(i % 50),
                      QByteArray(2048, 'a'));
 }
 
 // Waits until a line of installer.log under home starts with the text.
-bool waitForLogged(const QString& home, const QString& start) {
+[[maybe_unused]] bool waitForLogged(const QString& home, const QString& start) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 60000) {
@@ -1095,7 +1095,7 @@ private Q_SLOTS:
 #else
         const ProgramBundle bundle(path(u"bundle"_s));
         addManyFiles(bundle);
-        const QString logs = m_home + u"/Library/Logs/Quorvin/"_s;
+        const QString logs = logsFolderUnder(m_home) + u'/';
         std::unique_ptr<QProcess> install(bundle.start(
             {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal}, m_home));
         QVERIFY(waitForLogged(m_home, u"\u2022 Destination: "_s));

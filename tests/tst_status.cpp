@@ -147,7 +147,7 @@ private Q_SLOTS:
             earlier->pickXPlane();
             earlier->pickTP();
         }
-        writeFile(home.path() + u"/Library/Logs/Quorvin/installer.log"_s, "an earlier run\n");
+        writeFile(logsFolderUnder(home.path()) + u"/installer.log"_s, "an earlier run\n");
 
         const StatusRun run = runStatus(home.path());
         QCOMPARE(run.exitCode, 0);
@@ -160,7 +160,7 @@ private Q_SLOTS:
             run.report,
             report({u"Installed v4.3.0"_s, u"Installed v\u2014"_s, u"Not installed"_s}, xp, tp));
         // installer.log starts afresh, as with the window.
-        QCOMPARE(readFile(home.path() + u"/Library/Logs/Quorvin/installer.log"_s).count('\n'),
+        QCOMPARE(readFile(logsFolderUnder(home.path()) + u"/installer.log"_s).count('\n'),
                  logged.size());
     }
 

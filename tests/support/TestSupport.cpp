@@ -85,7 +85,7 @@ QStringList logMessagesUnder(const QString& home) {
 
 QStringList logMessagesIn(const QString& logFile) {
     QStringList messages;
-    for (QString line : fileLines(logsFolderUnder(home) + u"/installer.log"_s))
+    for (QString line : fileLines(logFile))
         messages.append(line.remove(logStamp()));
     return messages;
 }
