@@ -84,6 +84,13 @@ const bool holdsLockForAnotherTest = [] {
     std::_Exit(0);
 }();
 
+// One row for each way a finished copy takes the destination's place.
+void addSwapMethodRows() {
+    QTest::addColumn<SwapMethod>("method");
+    QTest::newRow("exchange") << SwapMethod::exchange;
+    QTest::newRow("rename aside") << SwapMethod::renameAside;
+}
+
 // What the copy starts from and what it replaces, as a kind of item.
 enum class Kind { none, file, folder, linkToFolder };
 
@@ -282,9 +289,7 @@ private Q_SLOTS:
     }
 
     void fullFileSystemLeavesOldDestination_data() {
-        QTest::addColumn<SwapMethod>("method");
-        QTest::newRow("exchange") << SwapMethod::exchange;
-        QTest::newRow("rename aside") << SwapMethod::renameAside;
+        addSwapMethodRows();
     }
 
     void fullFileSystemLeavesOldDestination() {
@@ -410,9 +415,7 @@ private Q_SLOTS:
     // where nothing loads it, never put back later as if it were a whole one,
     // and removed by the next copy once it can be.
     void neverRestoresAHalfRemovedOldTree_data() {
-        QTest::addColumn<SwapMethod>("method");
-        QTest::newRow("exchange") << SwapMethod::exchange;
-        QTest::newRow("rename aside") << SwapMethod::renameAside;
+        addSwapMethodRows();
     }
 
     void neverRestoresAHalfRemovedOldTree() {
@@ -545,9 +548,7 @@ private Q_SLOTS:
     // Write protection in the tree being replaced protects nothing any more:
     // the old tree goes whole, with nothing left behind.
     void readOnlyItemsInTheOldTreeDoNotBlockTheReplacement_data() {
-        QTest::addColumn<SwapMethod>("method");
-        QTest::newRow("exchange") << SwapMethod::exchange;
-        QTest::newRow("rename aside") << SwapMethod::renameAside;
+        addSwapMethodRows();
     }
 
     void readOnlyItemsInTheOldTreeDoNotBlockTheReplacement() {
