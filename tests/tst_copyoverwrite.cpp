@@ -12,8 +12,10 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -517,6 +519,36 @@ private Q_SLOTS:
         copyOverwrite(path(u"source"_s), parent + u"/XPPython3"_s);
         QCOMPARE(folderEntries(parent), QStringList{u"XPPython3"_s});
         QCOMPARE(folderEntries(parent + u"/XPPython3"_s), QStringList{u"new"_s});
+    }
+
+    // A program that holds the old file open for a moment (a virus scanner,
+    // the search indexer) delays its replacement but does not fail it.
+    void aFileHeldOpenForAMomentDoesNotFailTheReplacement() {
+#ifndef _WIN32
+        QSKIP("only Windows refuses to rename a file that is open");
+#else
+        const QString destination = path(u"plugins/XPPython3.xpl"_s);
+        writeFile(destination, "old plugin");
+        writeFile(path(u"XPPython3.xpl"_s), "new plugin");
+        const HANDLE file = ::CreateFileW(
+            QDir::toNativeSeparators(destination).toStdWString().c_str(), GENERIC_READ,
+            FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(file != INVALID_HANDLE_VALUE);
+        std::thread scanner([file] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::CloseHandle(file);
+        });
+
+        try {
+            copyOverwrite(path(u"XPPython3.xpl"_s), destination);
+        } catch (const InstallerError& error) {
+            scanner.join();
+            QFAIL(error.what());
+        }
+        scanner.join();
+        QCOMPARE(readFile(destination), QByteArray("new plugin"));
+        QCOMPARE(folderEntries(path(u"plugins"_s)), QStringList{u"XPPython3.xpl"_s});
+#endif
     }
 
     // The quarantine mark of every file travels with its copy, and no file
