@@ -2,17 +2,29 @@
 #include "TestSupport.h"
 
 #include "core/FileOps.h"
+#include "core/FolderLock.h"
 #include "core/InstallerError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -20,9 +32,65 @@ Q_DECLARE_METATYPE(SwapMethod)
 
 namespace {
 
-void makeLink(const QString& target, const QString& link) {
-    QVERIFY(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+// Makes a symbolic link; false where the system refuses (Windows without
+// the privilege or developer mode).
+bool makeLink(const QString& target, const QString& link) {
+#ifdef _WIN32
+    const QString resolved = QDir(QFileInfo(link).path()).absoluteFilePath(target);
+    DWORD flags = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    if (QFileInfo(resolved).isDir())
+        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    const std::wstring native = QDir::toNativeSeparators(link).toStdWString();
+    if (!::CreateSymbolicLinkW(native.c_str(),
+                               QDir::toNativeSeparators(target).toStdWString().c_str(), flags))
+        return false;
+    // Wine answers success without making anything.
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
+           0;
+#endif
+}
+
+// Takes write access away: the read-only attribute on Windows, the mode
+// elsewhere (for a folder, its content can then not change either).
+void makeReadOnly(const QString& path) {
+#ifdef _WIN32
+    QVERIFY(::SetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+#else
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), QFileInfo(path).isDir() ? 0555 : 0444) ==
             0);
+#endif
+}
+
+// Started as the test program with QUORVIN_TEST_HOLD_LOCK=FOLDER, it takes
+// the folder's lock as another installation would, says "locked" and keeps
+// the lock until its input ends or it is killed.
+const bool holdsLockForAnotherTest = [] {
+    const QString folder = qEnvironmentVariable("QUORVIN_TEST_HOLD_LOCK");
+    if (folder.isEmpty())
+        return false;
+    try {
+        const FolderLock lock(folder);
+        std::fputs("locked\n", stdout);
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+    } catch (const InstallerError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}();
+
+// One row for each way a finished copy takes the destination's place.
+void addSwapMethodRows() {
+    QTest::addColumn<SwapMethod>("method");
+    QTest::newRow("exchange") << SwapMethod::exchange;
+    QTest::newRow("rename aside") << SwapMethod::renameAside;
 }
 
 // What the copy starts from and what it replaces, as a kind of item.
@@ -39,10 +107,32 @@ private:
     QString m_root;
     std::unique_ptr<QTemporaryDir> m_dir;
 
+    bool m_linksWork = true;
+
     QString path(const QString& relative) const { return m_root + u'/' + relative; }
 
     // A small tree with every kind of item the copy must keep as it is.
     void buildRichSource(const QString& source) {
+#ifdef _WIN32
+        // Marks first: a read-only file takes no new stream.
+        writeFile(source + u"/plain.txt"_s, "plain");
+        writeFile(source + u"/read-only.txt"_s, "read only");
+        QVERIFY(setQuarantineMark(source + u"/read-only.txt"_s));
+        makeReadOnly(source + u"/read-only.txt"_s);
+        writeFile(source + u"/empty"_s, QByteArray());
+        writeFile(source + u"/big.bin"_s, QByteArray(3 * 1024 * 1024 + 17, 'x'));
+        writeFile(source + u"/win_x64/XPPython3.xpl"_s, "xpl");
+        writeFile(source + u"/.hidden/deep/file"_s, "hidden");
+        QVERIFY(::SetFileAttributesW(
+            QDir::toNativeSeparators(source + u"/.hidden"_s).toStdWString().c_str(),
+            FILE_ATTRIBUTE_HIDDEN));
+        QVERIFY(setQuarantineMark(source + u"/win_x64"_s));
+        QVERIFY(setQuarantineMark(source + u"/win_x64/XPPython3.xpl"_s));
+        if (m_linksWork) {
+            QVERIFY(makeLink(u"plain.txt"_s, source + u"/relative-link"_s));
+            QVERIFY(makeLink(source + u"/win_x64"_s, source + u"/absolute-folder-link"_s));
+        }
+#else
         writeFileWithMode(source + u"/plain.txt"_s, "plain", 0644);
         writeFileWithMode(source + u"/tool"_s, "#!/bin/sh\n", 0755);
         writeFileWithMode(source + u"/setuid"_s, "s", 04755);
@@ -53,13 +143,14 @@ private:
         writeFileWithMode(source + u"/locked/inside.txt"_s, "in", 0644);
         QVERIFY(::chmod(QFile::encodeName(source + u"/locked"_s).constData(), 0555) == 0);
         writeFile(source + u"/.hidden/deep/file"_s, "hidden");
-        makeLink(u"plain.txt"_s, source + u"/relative-link"_s);
-        makeLink(source + u"/mac_x64"_s, source + u"/absolute-folder-link"_s);
-        makeLink(u"does-not-exist"_s, source + u"/dangling"_s);
+        QVERIFY(makeLink(u"plain.txt"_s, source + u"/relative-link"_s));
+        QVERIFY(makeLink(source + u"/mac_x64"_s, source + u"/absolute-folder-link"_s));
+        QVERIFY(makeLink(u"does-not-exist"_s, source + u"/dangling"_s));
         QVERIFY(setQuarantineMark(source));
         QVERIFY(setQuarantineMark(source + u"/mac_x64"_s));
         QVERIFY(setQuarantineMark(source + u"/mac_x64/XPPython3.xpl"_s));
         QVERIFY(setUserAttribute(source + u"/plain.txt"_s, "user.note", "kept"));
+#endif
     }
 
     void buildItem(Kind kind, const QString& at, const QByteArray& tag) {
@@ -76,12 +167,19 @@ private:
             break;
         case Kind::linkToFolder:
             writeFile(path(u"link-target/keep"_s), "keep");
-            makeLink(path(u"link-target"_s), at);
+            QVERIFY(makeLink(path(u"link-target"_s), at));
             break;
         }
     }
 
 private Q_SLOTS:
+    void initTestCase() {
+        QTemporaryDir probe;
+        m_linksWork = makeLink(u"target"_s, probe.path() + u"/link"_s);
+#ifndef _WIN32
+        QVERIFY(m_linksWork);
+#endif
+    }
     void init() {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
@@ -89,7 +187,9 @@ private Q_SLOTS:
     }
     void cleanup() {
         // Read-only folders inside are opened up so the temporary folder can go.
+#ifndef _WIN32
         QProcess::execute(u"chmod"_s, {u"-R"_s, u"u+rwx"_s, m_root});
+#endif
         m_dir.reset();
     }
 
@@ -102,7 +202,8 @@ private Q_SLOTS:
         copyOverwrite(source, destination);
 
         QCOMPARE(treeSnapshot(destination), treeSnapshot(source));
-        QVERIFY(QFileInfo(destination + u"/absolute-folder-link"_s).isSymLink());
+        if (m_linksWork)
+            QVERIFY(QFileInfo(destination + u"/absolute-folder-link"_s).isSymLink());
         QCOMPARE(folderEntries(path(u"plugins"_s)), QStringList{u"XPPython3"_s});
     }
 
@@ -132,6 +233,8 @@ private Q_SLOTS:
         QFETCH(Kind, source);
         QFETCH(Kind, old);
         QFETCH(SwapMethod, method);
+        if (old == Kind::linkToFolder && !m_linksWork)
+            QSKIP("this system does not let the test make links");
         const QString from = path(u"source"_s);
         const QString to = path(u"parent/destination"_s);
         QDir().mkpath(path(u"parent"_s));
@@ -188,9 +291,7 @@ private Q_SLOTS:
     }
 
     void fullFileSystemLeavesOldDestination_data() {
-        QTest::addColumn<SwapMethod>("method");
-        QTest::newRow("exchange") << SwapMethod::exchange;
-        QTest::newRow("rename aside") << SwapMethod::renameAside;
+        addSwapMethodRows();
     }
 
     void fullFileSystemLeavesOldDestination() {
@@ -221,13 +322,28 @@ private Q_SLOTS:
     void destinationThatCannotBeReplacedStays() {
         const QString to = path(u"plugins/helper"_s);
         writeFile(to, "old helper");
+#ifdef _WIN32
+        // A program that has the file open without sharing its deletion (a
+        // running plugin host) keeps it from being renamed or replaced.
+        const HANDLE inUse =
+            ::CreateFileW(QDir::toNativeSeparators(to).toStdWString().c_str(), GENERIC_READ,
+                          FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(inUse != INVALID_HANDLE_VALUE);
+        auto release = qScopeGuard([&] { ::CloseHandle(inUse); });
+#else
         const QString reason = setImmutable(to, true);
         if (!reason.isEmpty())
             QSKIP(qPrintable(u"cannot make a file immutable: "_s + reason));
+#endif
         writeFile(path(u"helper"_s), "new helper");
 
         QVERIFY_THROWS_EXCEPTION(InstallerError, copyOverwrite(path(u"helper"_s), to));
+#ifdef _WIN32
+        ::CloseHandle(inUse);
+        release.dismiss();
+#else
         QCOMPARE(setImmutable(to, false), QString());
+#endif
         QCOMPARE(readFile(to), QByteArray("old helper"));
         QCOMPARE(folderEntries(path(u"plugins"_s)), QStringList{u"helper"_s});
     }
@@ -256,8 +372,10 @@ private Q_SLOTS:
         writeFile(parent + u"/XPPython3/old"_s, "old");
         // A partial copy with a read-only folder in it, and an old copy moved aside.
         writeFile(staging + copyMarker + u"ab12CD/sub/file"_s, "partial");
-        QVERIFY(::chmod(QFile::encodeName(staging + copyMarker + u"ab12CD/sub"_s).constData(),
-                        0555) == 0);
+#ifdef _WIN32
+        makeReadOnly(staging + copyMarker + u"ab12CD/sub/file"_s);
+#endif
+        makeReadOnly(staging + copyMarker + u"ab12CD/sub"_s);
         writeFile(staging + asideMarker + u"Zz9999"_s, "aside");
         writeFile(staging + copyMarker + u"short"_s, "other");
         writeFile(parent + folder + u'/' + prefix + u"XPPython3.x"_s + copyMarker + u"abcdef"_s,
@@ -299,9 +417,7 @@ private Q_SLOTS:
     // where nothing loads it, never put back later as if it were a whole one,
     // and removed by the next copy once it can be.
     void neverRestoresAHalfRemovedOldTree_data() {
-        QTest::addColumn<SwapMethod>("method");
-        QTest::newRow("exchange") << SwapMethod::exchange;
-        QTest::newRow("rename aside") << SwapMethod::renameAside;
+        addSwapMethodRows();
     }
 
     void neverRestoresAHalfRemovedOldTree() {
@@ -341,6 +457,9 @@ private Q_SLOTS:
     // altogether: it changes nothing, not even what looks like leftovers,
     // which may be the first one's copy in progress.
     void refusesAFolderLockedByAnotherInstallation() {
+#ifdef _WIN32
+        QSKIP("flock() is POSIX; lockHeldByAnotherProcessEndsWithIt covers Windows");
+#else
         const QString parent = path(u"plugins"_s);
         writeFile(parent + u"/XPPython3/old"_s, "old");
         writeFile(parent + u"/.quorvin-work/XPPython3.new-ab12CD/half"_s, "in progress");
@@ -366,6 +485,126 @@ private Q_SLOTS:
         copyOverwrite(path(u"source"_s), parent + u"/XPPython3"_s);
         QCOMPARE(folderEntries(parent), QStringList{u"XPPython3"_s});
         QCOMPARE(folderEntries(parent + u"/XPPython3"_s), QStringList{u"new"_s});
+#endif
+    }
+
+    // Another process holding the folder's lock keeps a copy out; once that
+    // process is gone, even killed, the copy goes ahead.
+    void lockHeldByAnotherProcessEndsWithIt() {
+        const QString parent = path(u"plugins"_s);
+        writeFile(parent + u"/XPPython3/old"_s, "old");
+        writeFile(path(u"source/new"_s), "new");
+        const QStringList before = treeSnapshot(parent);
+
+        QProcess holder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QUORVIN_TEST_HOLD_LOCK"_s, parent);
+        holder.setProcessEnvironment(environment);
+        holder.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+        try {
+            copyOverwrite(path(u"source"_s), parent + u"/XPPython3"_s);
+            QFAIL("the copy went ahead in a folder another process holds");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.code(), FolderLock::busyCode);
+            QCOMPARE(error.message(), FolderLock::busyMessage(parent));
+        }
+        QCOMPARE(treeSnapshot(parent), before);
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished(30000));
+        copyOverwrite(path(u"source"_s), parent + u"/XPPython3"_s);
+        QCOMPARE(folderEntries(parent), QStringList{u"XPPython3"_s});
+        QCOMPARE(folderEntries(parent + u"/XPPython3"_s), QStringList{u"new"_s});
+    }
+
+    // A program that holds the old file open for a moment (a virus scanner,
+    // the search indexer) delays its replacement but does not fail it.
+    void aFileHeldOpenForAMomentDoesNotFailTheReplacement() {
+#ifndef _WIN32
+        QSKIP("only Windows refuses to rename a file that is open");
+#else
+        const QString destination = path(u"plugins/XPPython3.xpl"_s);
+        writeFile(destination, "old plugin");
+        writeFile(path(u"XPPython3.xpl"_s), "new plugin");
+        const HANDLE file = ::CreateFileW(
+            QDir::toNativeSeparators(destination).toStdWString().c_str(), GENERIC_READ,
+            FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(file != INVALID_HANDLE_VALUE);
+        std::thread scanner([file] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::CloseHandle(file);
+        });
+
+        try {
+            copyOverwrite(path(u"XPPython3.xpl"_s), destination);
+        } catch (const InstallerError& error) {
+            scanner.join();
+            QFAIL(error.what());
+        }
+        scanner.join();
+        QCOMPARE(readFile(destination), QByteArray("new plugin"));
+        QCOMPARE(folderEntries(path(u"plugins"_s)), QStringList{u"XPPython3.xpl"_s});
+#endif
+    }
+
+    // The quarantine mark of every file travels with its copy, and no file
+    // gains one.
+    void marksTravelWithEveryCopiedFile() {
+        const QString source = path(u"source"_s);
+        writeFile(source + u"/marked.py"_s, "marked");
+        writeFile(source + u"/plain.py"_s, "plain");
+        writeFile(source + u"/sub/deep/plugin.xpl"_s, "deep");
+        writeFile(path(u"helper.exe"_s), "helper");
+        const QStringList marked{source + u"/marked.py"_s, source + u"/sub/deep/plugin.xpl"_s,
+                                 path(u"helper.exe"_s)};
+        for (const QString& file : marked)
+            QVERIFY(setQuarantineMark(file));
+        const QString parent = path(u"plugins"_s);
+        QDir().mkpath(parent);
+
+        copyOverwrite(source, parent + u"/XPPython3"_s);
+        copyOverwrite(path(u"helper.exe"_s), parent + u"/helper.exe"_s);
+
+        QVERIFY(hasQuarantineMarkItself(parent + u"/XPPython3/marked.py"_s));
+        QVERIFY(hasQuarantineMarkItself(parent + u"/XPPython3/sub/deep/plugin.xpl"_s));
+        QVERIFY(hasQuarantineMarkItself(parent + u"/helper.exe"_s));
+        QVERIFY(!hasQuarantineMarkItself(parent + u"/XPPython3/plain.py"_s));
+        QCOMPARE(treeSnapshot(parent + u"/XPPython3"_s), treeSnapshot(source));
+        QCOMPARE(folderEntries(parent), (QStringList{u"XPPython3"_s, u"helper.exe"_s}));
+    }
+
+    // Write protection in the tree being replaced protects nothing any more:
+    // the old tree goes whole, with nothing left behind.
+    void readOnlyItemsInTheOldTreeDoNotBlockTheReplacement_data() {
+        addSwapMethodRows();
+    }
+
+    void readOnlyItemsInTheOldTreeDoNotBlockTheReplacement() {
+        QFETCH(SwapMethod, method);
+        const QString parent = path(u"plugins"_s);
+        const QString destination = parent + u"/XPPython3"_s;
+        writeFile(destination + u"/win_x64/XPPython3.xpl"_s, "old plugin");
+        writeFile(destination + u"/read-only.txt"_s, "old");
+        makeReadOnly(destination + u"/read-only.txt"_s);
+        makeReadOnly(destination + u"/win_x64/XPPython3.xpl"_s);
+#ifdef _WIN32
+        makeReadOnly(destination + u"/win_x64"_s);
+#endif
+        writeFile(path(u"source/new"_s), "new");
+
+        QStringList warnings;
+        copyReplacing(path(u"source"_s), destination, method,
+                      [&](const QString& warning) { warnings.append(warning); });
+        QCOMPARE(warnings, QStringList());
+        QCOMPARE(folderEntries(parent), QStringList{u"XPPython3"_s});
+        QCOMPARE(folderEntries(destination), QStringList{u"new"_s});
+
+        QVERIFY(removeCrashSafely(destination));
+        QCOMPARE(folderEntries(parent), QStringList());
     }
 
     void refusesToCopyAFolderIntoItself() {
@@ -389,8 +628,12 @@ private Q_SLOTS:
     void removeItemTakesFoldersButNeverLinkTargets() {
         writeFile(path(u"outside/keep"_s), "keep");
         writeFile(path(u"helper.app/Contents/MacOS/helper"_s), "bin");
-        makeLink(path(u"outside"_s), path(u"helper.app/Contents/link"_s));
-        QVERIFY(::chmod(QFile::encodeName(path(u"helper.app/Contents"_s)).constData(), 0555) == 0);
+        if (m_linksWork)
+            QVERIFY(makeLink(path(u"outside"_s), path(u"helper.app/Contents/link"_s)));
+#ifdef _WIN32
+        makeReadOnly(path(u"helper.app/Contents/MacOS/helper"_s));
+#endif
+        makeReadOnly(path(u"helper.app/Contents"_s));
 
         removeItem(path(u"helper.app"_s));
         QVERIFY(!QFileInfo::exists(path(u"helper.app"_s)));

@@ -4,6 +4,7 @@
 #include "platform/PathBytes.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -111,6 +112,31 @@ void discardFromWorkFolder(const StagingFolder& work, std::string item, const St
         item = doomed;
     if (const int error = work.removeTree(item); error != 0 && warn)
         warn(resistMessage.arg(joinPath(work.path, item), systemErrorText(error)));
+}
+
+std::string buildStagingCopy(const StagingNames& names,
+                             const std::function<void(const std::string&)>& copy,
+                             const std::function<void(const std::string&)>& removeTree,
+                             const QString& from, const QString& to) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string staging = names.fresh(StagingNames::copy);
+        try {
+            copy(staging);
+            return staging;
+        } catch (const CopyFailure& failure) {
+            const bool nameTaken = failure.relative.empty() && failure.error == EEXIST;
+            if (nameTaken && attempt < 8)
+                continue; // nothing of ours is there
+            if (!nameTaken)
+                removeTree(staging);
+            if (failure.relative.empty())
+                throw InstallerError::fromErrno(failure.error,
+                                                StagingMessages::copyFailed(from, to));
+            const QString below = pathFromBytes(QByteArray::fromStdString(failure.relative));
+            throw InstallerError::fromErrno(failure.error,
+                                            StagingMessages::copyFailed(from + below, to + below));
+        }
+    }
 }
 
 namespace StagingMessages {

@@ -84,6 +84,23 @@ void clearInterruptedCopies(const StagingFolder& folder, const StagingNames& nam
 void discardFromWorkFolder(const StagingFolder& work, std::string item, const StagingNames& names,
                            const QString& resistMessage, const FileOpsWarning& warn);
 
+// The failure of one item of a tree copy, as an errno value and its path
+// below the roots ("" for the root itself, "/a/b" below it).
+struct CopyFailure {
+    int error;
+    std::string relative;
+};
+
+// Builds a copy in the work folder under a fresh name of names and returns
+// that name. copy(name) makes it and throws CopyFailure; what it left is
+// passed to removeTree unless the name was taken already (then the next
+// name is tried). Throws InstallerError naming from and to, or the item
+// below them that failed, with the system's reason.
+std::string buildStagingCopy(const StagingNames& names,
+                             const std::function<void(const std::string&)>& copy,
+                             const std::function<void(const std::string&)>& removeTree,
+                             const QString& from, const QString& to);
+
 // The texts the replacing copy and the crash-safe removal report.
 namespace StagingMessages {
 QString copyFailed(const QString& from, const QString& to);

@@ -1,8 +1,3 @@
-// The file fixtures on Windows. The quarantine mark is the Mark of the Web:
-// the alternate data stream Zone.Identifier of a file. Windows has no
-// immutable flag, no mode bits beyond read-only, no capabilities to drop and
-// no tmpfs; those fixtures say so, and the tests that need them skip.
-
 #include "FileFixtures.h"
 
 #include "TestSupport.h"
@@ -10,15 +5,69 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <windows.h>
+
+// The fixtures on Windows: the quarantine mark is the Zone.Identifier stream
+// (under Wine a file of its own beside the item, which listings leave out as
+// NTFS does), modes are the read-only attribute, and there is neither an
+// immutable flag nor a file system to mount.
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString streamPath(const QString& path) {
-    return path + u':' + QString::fromLatin1(quarantineAttributeName());
+std::wstring wide(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+QByteArray readStream(const QString& path) {
+    const HANDLE in = ::CreateFileW(wide(path + u":Zone.Identifier"_s).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return QByteArray();
+    QByteArray content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(in, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        content.append(buffer, static_cast<qsizetype>(read));
+    ::CloseHandle(in);
+    return content.isEmpty() ? QByteArray("(empty mark)") : content;
+}
+
+void snapshotInto(const QString& root, const QString& relative, QStringList& lines) {
+    const QString path = root + relative;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) {
+        lines.append(relative + u" missing"_s);
+        return;
+    }
+    const bool isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    QString detail;
+    QChar type = u'f';
+    if (isLink) {
+        type = u'l';
+        detail = QFileInfo(path).symLinkTarget();
+    } else if (isFolder) {
+        type = u'd';
+    } else {
+        detail = QString::fromLatin1(
+            QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex());
+    }
+    const ULONGLONG written =
+        (ULONGLONG(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    constexpr DWORD shown = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    lines.append(u"%1 %2 %3 %4 %5 [%6]"_s.arg(relative.isEmpty() ? u"."_s : relative, type,
+                                              QString::number(data.dwFileAttributes & shown, 16),
+                                              detail, isLink ? QString() : QString::number(written),
+                                              QString::fromUtf8(readStream(path))));
+    if (isFolder && !isLink) {
+        for (const QString& name : folderEntries(path))
+            snapshotInto(root, relative + u'/' + name, lines);
+    }
 }
 
 } // namespace
@@ -32,58 +81,26 @@ bool setUserAttribute(const QString&, const QByteArray&, const QByteArray&) {
 }
 
 bool setQuarantineMark(const QString& path) {
-    // What a browser writes for a download from the internet (zone 3).
-    QFile stream(streamPath(path));
-    const QByteArray mark = "[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=https://example.org/\r\n";
-    return stream.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           stream.write(mark) == mark.size();
+    const HANDLE out = ::CreateFileW(wide(path + u":Zone.Identifier"_s).c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_ALWAYS, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return false;
+    static const char mark[] = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    DWORD written = 0;
+    const bool ok =
+        ::WriteFile(out, mark, sizeof mark - 1, &written, nullptr) && written == sizeof mark - 1;
+    ::CloseHandle(out);
+    return ok;
 }
 
 bool hasQuarantineMarkItself(const QString& path) {
-    return QFile::exists(streamPath(path));
+    const DWORD attributes = ::GetFileAttributesW(wide(path + u":Zone.Identifier"_s).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES;
 }
 
 QString setImmutable(const QString&, bool) {
     return u"Windows has no immutable flag"_s;
 }
-
-namespace {
-
-void snapshotInto(const QString& root, const QString& relative, QStringList& lines) {
-    const QString path = root + relative;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        lines.append(relative + u" missing"_s);
-        return;
-    }
-    QString detail;
-    QChar type = u'?';
-    if (info.isSymLink()) {
-        type = u'l';
-        detail = info.symLinkTarget();
-    } else if (info.isFile()) {
-        type = u'f';
-        detail = QString::fromLatin1(
-            QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256).toHex());
-    } else if (info.isDir()) {
-        type = u'd';
-    }
-    const QString mtime = info.isSymLink()
-                              ? QString()
-                              : QString::number(info.lastModified().toMSecsSinceEpoch()) + u".0"_s;
-    const QString mark = hasQuarantineMarkItself(path)
-                             ? u"Zone.Identifier="_s + QString::fromUtf8(readFile(streamPath(path)))
-                             : QString();
-    lines.append(u"%1 %2 %3 %4 %5 [%6]"_s.arg(relative.isEmpty() ? u"."_s : relative, type,
-                                              info.isWritable() ? u"rw"_s : u"r"_s, detail, mtime,
-                                              mark));
-    if (info.isDir() && !info.isSymLink()) {
-        for (const QString& name : folderEntries(path))
-            snapshotInto(root, relative + u'/' + name, lines);
-    }
-}
-
-} // namespace
 
 QStringList treeSnapshot(const QString& root) {
     QStringList lines;
@@ -92,7 +109,7 @@ QStringList treeSnapshot(const QString& root) {
 }
 
 QStringList contentSnapshot(const QString& root) {
-    static const QRegularExpression folderTime(u"^(.* d \\S+ ) \\d+\\.\\d+ (\\[.*\\])$"_s);
+    static const QRegularExpression folderTime(u"^(.* d \\w+ ) \\d+ (\\[.*\\])$"_s);
     QStringList lines = treeSnapshot(root);
     for (QString& line : lines)
         line.replace(folderTime, u"\\1 \\2"_s);
@@ -102,8 +119,6 @@ QStringList contentSnapshot(const QString& root) {
 QStringList folderEntries(const QString& folder) {
     QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                QDir::NoDotAndDotDot);
-    // Under Wine a stream is kept as a file of its own beside its file, and
-    // listings show it; Windows never lists a name with ':'.
     names.removeIf([](const QString& name) { return name.contains(u':'); });
     names.sort();
     return names;
@@ -111,23 +126,19 @@ QStringList folderEntries(const QString& folder) {
 
 void writeFileWithMode(const QString& path, const QByteArray& content, int mode) {
     writeFile(path, content);
-    // Windows keeps only whether the owner may write.
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & 0200)
-        permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    QFile::setPermissions(path, permissions);
+    if ((mode & 0222) == 0)
+        ::SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
 void writeScript(const QString& path, const QByteArray& body) {
-    writeFileWithMode(path, "@echo off\r\n" + body + "\r\n", 0755);
+    writeFile(path, "#!/bin/sh\n" + body + "\n");
 }
 
 int fileMode(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
         return -1;
-    // Every file may be run; only the write permission is the file's own.
-    return info.isWritable() ? 0755 : 0555;
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
 }
 
 QString runWithFilePermissionsEnforced(const std::function<void()>&) {
@@ -135,7 +146,7 @@ QString runWithFilePermissionsEnforced(const std::function<void()>&) {
 }
 
 SmallFileSystem::SmallFileSystem(const QByteArray&) {
-    m_reason = u"Windows has no tmpfs to mount"_s;
+    m_reason = u"a small file system cannot be mounted on Windows"_s;
 }
 
 SmallFileSystem::~SmallFileSystem() = default;

@@ -162,25 +162,13 @@ void copyReplacing(const QString& from, const QString& to, SwapMethod method,
         throw InstallerError::fromErrno(errno, whatFailed);
 
     // Build the copy under a fresh name.
-    std::string staging;
-    for (int attempt = 0;; ++attempt) {
-        staging = names.fresh(StagingNames::copy);
-        try {
-            copyTree(AT_FDCWD, source.constData(), work.get(), staging.c_str(), sourceStat);
-            break;
-        } catch (const CopyFailure& failure) {
-            const bool nameTaken = failure.relative.empty() && failure.error == EEXIST;
-            if (nameTaken && attempt < 8)
-                continue; // nothing of ours is there
-            if (!nameTaken)
-                removeTree(work.get(), staging.c_str());
-            if (failure.relative.empty())
-                throw InstallerError::fromErrno(failure.error, whatFailed);
-            throw InstallerError::fromErrno(
-                failure.error, StagingMessages::copyFailed(from + displayPath(failure.relative),
-                                                           to + displayPath(failure.relative)));
-        }
-    }
+    const int workFd = work.get();
+    const std::string staging = buildStagingCopy(
+        names,
+        [&](const std::string& name) {
+            copyTree(AT_FDCWD, source.constData(), workFd, name.c_str(), sourceStat);
+        },
+        [&](const std::string& name) { removeTree(workFd, name.c_str()); }, from, to);
 
     // One flush of the whole file system instead of one per file: the copy is
     // on disk before it replaces anything.

@@ -1,14 +1,9 @@
 #pragma once
 
+#include "core/StagingNames.h"
+
 #include <string>
 #include <sys/stat.h>
-
-// The failure of one item, as an error number and its path below the roots
-// ("" for the root itself, "/a/b" below it).
-struct CopyFailure {
-    int error;
-    std::string relative;
-};
 
 // Copies the item srcName in srcDir (st: its lstat) to dstName in dstDir,
 // which must not exist yet: a folder with its whole content, links as links

@@ -189,25 +189,14 @@ void copyReplacing(const QString& from, const QString& to, SwapMethod, const Fil
 
     // Build the copy under a fresh name; each file reaches the disk as it is
     // finished, so the copy is durable before it replaces anything.
-    std::string staging;
-    for (int attempt = 0;; ++attempt) {
-        staging = joinNative(workPath, names.fresh(StagingNames::copy));
-        try {
-            copyTree(source, staging, sourceInfo);
-            break;
-        } catch (const CopyFailure& failure) {
-            const bool nameTaken = failure.relative.empty() && failure.error == EEXIST;
-            if (nameTaken && attempt < 8)
-                continue; // nothing of ours is there
-            if (!nameTaken)
-                removeTree(staging);
-            if (failure.relative.empty())
-                throw InstallerError::fromErrno(failure.error, whatFailed);
-            throw InstallerError::fromErrno(
-                failure.error, StagingMessages::copyFailed(from + displayPath(failure.relative),
-                                                           to + displayPath(failure.relative)));
-        }
-    }
+    const std::string staging = joinNative(
+        workPath,
+        buildStagingCopy(
+            names,
+            [&](const std::string& name) {
+                copyTree(source, joinNative(workPath, name), sourceInfo);
+            },
+            [&](const std::string& name) { removeTree(joinNative(workPath, name)); }, from, to));
 
     const std::string target = joinNative(destination.parent, destination.name);
     const QString whatFailedToReplace = StagingMessages::replaceFailed(to);

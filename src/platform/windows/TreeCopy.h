@@ -1,15 +1,9 @@
 #pragma once
 
 #include "WinFiles.h"
+#include "core/StagingNames.h"
 
 #include <string>
-
-// The failure of one item, as an errno value and its path below the roots
-// ("" for the root itself, "/a/b" below it).
-struct CopyFailure {
-    int error;
-    std::string relative;
-};
 
 // Copies the item at from (info: what it is, not followed) to to, which must
 // not exist yet: a folder with its whole content, links as links (never

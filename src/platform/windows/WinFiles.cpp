@@ -164,8 +164,17 @@ int listDirectory(const std::string& folder, std::vector<std::string>& names, bo
 }
 
 int renameNoReplace(const std::string& from, const std::string& to) {
-    if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))
-        return lastErrno();
+    // Another program (a virus scanner, the search indexer) often holds a
+    // file that was just written for a moment, and that refuses a rename of
+    // it or of a folder with it inside; short waits let that pass. Still
+    // refused after about one and a half seconds, the item is in use.
+    for (int attempt = 1;
+         !::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH); ++attempt) {
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt > 12)
+            return errnoFromWin32(error);
+        ::Sleep(20 * static_cast<DWORD>(attempt));
+    }
     // On NTFS the streams moved with the item, and its old name has none
     // left. Wine keeps a stream as a file of its own beside the item, which
     // stays behind unless it is moved too.

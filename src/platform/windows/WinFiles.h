@@ -86,5 +86,6 @@ int listDirectory(const std::string& folder, std::vector<std::string>& names,
 inline constexpr char kMarkStream[] = ":Zone.Identifier";
 
 // Renames without replacing (EEXIST when the new name is taken), written
-// through to the disk. 0 or an errno value.
+// through to the disk; a rename refused because another program has the item
+// open is tried again for a moment. 0 or an errno value.
 int renameNoReplace(const std::string& from, const std::string& to);
