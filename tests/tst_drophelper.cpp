@@ -7,10 +7,22 @@
 #include <QFile>
 #include <QTest>
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The helper as a plain program file, under the name the installer looks for first.
+#ifdef _WIN32
+const QString plainHelper = u"Drop Quarantine.exe"_s;
+#else
+const QString plainHelper = u"Drop Quarantine"_s;
+#endif
+
+} // namespace
 
 class TestDropHelper : public QObject {
     Q_OBJECT
@@ -70,6 +82,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("dangling"); // links that lead nowhere
         QTest::addColumn<QString>("expected");     // empty: none found
         QTest::newRow("none") << QStringList() << QStringList() << QString();
+#ifdef _WIN32
+        // Programs are .exe files here; application bundles are macOS's.
+        QTest::newRow("program before misspelt program")
+            << QStringList{u"Drop Qaurantine.exe"_s, u"Drop Quarantine.exe"_s} << QStringList()
+            << u"Drop Quarantine.exe"_s;
+        QTest::newRow("only the misspelt program")
+            << QStringList{u"Drop Qaurantine.exe"_s} << QStringList() << u"Drop Qaurantine.exe"_s;
+        QTest::newRow("other names do not count")
+            << QStringList{u"Drop Quarantine"_s, u"Drop Quarantine.app"_s, u"Drop Quarantine.zip"_s}
+            << QStringList() << QString();
+#else
         QTest::newRow("application bundle wins over plain file")
             << QStringList{u"Drop Quarantine"_s, u"Drop Quarantine.app"_s} << QStringList()
             << u"Drop Quarantine.app"_s;
@@ -86,6 +109,7 @@ private Q_SLOTS:
         QTest::newRow("a dangling link is no helper")
             << QStringList{u"Drop Quarantine"_s} << QStringList{u"Drop Quarantine.app"_s}
             << u"Drop Quarantine"_s;
+#endif
     }
 
     void locatesAndInstallsFirstCandidate() {
@@ -123,19 +147,25 @@ private Q_SLOTS:
     }
 
     void installedHelperIsRunnableAndReplacesOldCopy() {
-        addHelper(u"Drop Quarantine"_s);
-        writeFile(path(u"plugins/Drop Quarantine/old-copy-content"_s), "old");
+        addHelper(plainHelper);
+        writeFile(path(u"plugins/"_s + plainHelper + u"/old-copy-content"_s), "old");
         ModelUnderTest m = makeModel(m_bundle->bundle());
 
         const std::optional<QString> installed = m->installDropHelper(path(u"plugins"_s));
 
-        QCOMPARE(installed, std::optional(path(u"plugins/Drop Quarantine"_s)));
+        QCOMPARE(installed, std::optional(path(u"plugins/"_s + plainHelper)));
         QVERIFY(QFileInfo(*installed).isFile());
+#ifdef _WIN32
+        QSKIP("Windows has no mode bits: the copy itself is the whole install");
+#endif
         QCOMPARE(fileMode(*installed), 0755);
         QCOMPARE(fileMode(helperFolder() + u"/Drop Quarantine"_s), 0644); // the bundle's own stays
     }
 
     void installedBundleGetsRunnableExecutables() {
+#ifdef _WIN32
+        QSKIP("application bundles and mode bits are not Windows's");
+#else
         addHelper(u"Drop Quarantine.app"_s);
         const QString macos = helperFolder() + u"/Drop Quarantine.app/Contents/MacOS"_s;
         writeFileWithMode(macos + u"/.hidden-tool"_s, "x", 0600);
@@ -155,17 +185,18 @@ private Q_SLOTS:
 
         m->makeBundleExecutablesRunnable(path(u"no-such.app"_s)); // quietly nothing
         QCOMPARE(m_home->logMessages(), QStringList{u"• Installed helper → Drop Quarantine.app"_s});
+#endif
     }
 
     void installFailureIsLogged() {
-        addHelper(u"Drop Quarantine"_s);
+        addHelper(plainHelper);
         ModelUnderTest m = makeModel(m_bundle->bundle());
 
         // The receiving folder is the caller's to create.
         QCOMPARE(m->installDropHelper(path(u"missing"_s)), std::nullopt);
         QVERIFY(!QFileInfo::exists(path(u"missing"_s)));
 
-        const QString existing = path(u"plugins/Drop Quarantine"_s);
+        const QString existing = path(u"plugins/"_s + plainHelper);
         writeFile(existing, "old");
         const QString reason = setImmutable(existing, true);
         if (!reason.isEmpty())
@@ -176,8 +207,8 @@ private Q_SLOTS:
         QCOMPARE(
             m_home->logMessages(),
             (QStringList{u"❌ Failed to install helper: Could not copy %1 to %2: "
-                         u"No such file or directory"_s.arg(helperFolder() + u"/Drop Quarantine"_s,
-                                                            path(u"missing/Drop Quarantine"_s)),
+                         u"No such file or directory"_s.arg(helperFolder() + u'/' + plainHelper,
+                                                            path(u"missing/"_s + plainHelper)),
                          u"❌ Failed to install helper: Could not replace %1: "
                          u"Operation not permitted"_s.arg(existing)}));
         QCOMPARE(readFile(existing), QByteArray("old"));
@@ -197,6 +228,9 @@ private Q_SLOTS:
     }
 
     void runHelperPassesTargetAndReturnsStatus() {
+#ifdef _WIN32
+        QSKIP("the recording helpers are shell scripts, which Windows cannot start");
+#endif
         QFETCH(QString, helper);
         QFETCH(QString, program);
         QFETCH(int, status);
@@ -249,7 +283,7 @@ private Q_SLOTS:
     void shippedHelperClearsMarks() {
         QDir().mkpath(helperFolder());
         QVERIFY(QFile::copy(QStringLiteral(DROP_QUARANTINE_PROGRAM),
-                            helperFolder() + u"/Drop Quarantine"_s));
+                            helperFolder() + u'/' + plainHelper));
         const QString target = path(u"XPPython3/mac_x64"_s);
         for (const QString& item : {u"/XPPython3.xpl"_s, u"/lib/.hidden"_s, u"/lib/deep/f"_s}) {
             writeFile(target + item, "x");
@@ -259,8 +293,10 @@ private Q_SLOTS:
         QVERIFY(setQuarantineMark(target + u"/lib"_s));
         writeFile(path(u"outside"_s), "x");
         QVERIFY(setQuarantineMark(path(u"outside"_s)));
+#ifndef _WIN32 // tests make symbolic links on POSIX only
         QVERIFY(::symlink(QFile::encodeName(path(u"outside"_s)).constData(),
                           QFile::encodeName(target + u"/link"_s).constData()) == 0);
+#endif
         ModelUnderTest m = makeModel(m_bundle->bundle());
 
         const std::optional<QString> helper = m->installDropHelper(path(u"plugins"_s));

@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -68,7 +70,9 @@ private Q_SLOTS:
 
         m->makeExecutable(file);
 
+#ifndef _WIN32 // no mode bits there: the step succeeds and logs as everywhere
         QCOMPARE(fileMode(file), 0755);
+#endif
         QCOMPARE(m_home->logMessages(), QStringList{u"• Set executable on launcher.py"_s});
     }
 
@@ -85,21 +89,31 @@ private Q_SLOTS:
         const QString target = path(u"target"_s);
         writeFileWithMode(target, "x", 0600);
         const QString item = path(u"item"_s);
+#ifdef _WIN32
+        if (kind == u"link"_s)
+            QSKIP("symbolic links are not made by tests on Windows");
+#else
         if (kind == u"link"_s)
             QVERIFY(::symlink(QFile::encodeName(target).constData(),
                               QFile::encodeName(item).constData()) == 0);
+#endif
         ModelUnderTest m = makeModel(m_bundle->bundle());
 
         m->makeExecutable(item);
 
         QCOMPARE(m_home->logMessages(),
                  QStringList{u"❌ chmod 755 failed for %1: %2"_s.arg(item, reason)});
+#ifndef _WIN32
         QCOMPARE(fileMode(target), 0600);
+#endif
     }
 
     // Where /proc is missing (a container, a minimal system), modes still
     // change through the item itself, and a link is still refused.
     void makeExecutableNeedsNoProc() {
+#ifdef _WIN32
+        QSKIP("/proc and mount namespaces are Linux's");
+#else
         if (::geteuid() != 0)
             QSKIP("hiding /proc in a mount namespace of its own needs root");
         const QString file = path(u"plugin/launcher.py"_s);
@@ -131,6 +145,7 @@ private Q_SLOTS:
         QCOMPARE(m_home->logMessages(),
                  (QStringList{u"• Set executable on launcher.py"_s,
                               u"❌ chmod 755 failed for %1: Operation not supported"_s.arg(link)}));
+#endif
     }
 
     // Stand-in tools record how they were started; the log line carries the
@@ -145,6 +160,9 @@ private Q_SLOTS:
     }
 
     void codeSignRunsToolAndLogsStatus() {
+#ifdef _WIN32
+        QSKIP("the stand-in signing tools are shell scripts, which Windows cannot start");
+#endif
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         const QString record = path(u"record"_s);
@@ -170,6 +188,9 @@ private Q_SLOTS:
     // The install thread runs the tool and blocks until it ends; the log line
     // reaches the on-screen log through the main queue.
     void codeSignRunsOnTheInstallThread() {
+#ifdef _WIN32
+        QSKIP("the stand-in signing tools are shell scripts, which Windows cannot start");
+#endif
         const QString tool = path(u"codesign"_s);
         writeScript(tool, "sleep 0.2; exit 5");
         const QString file = path(u"XPPython3.xpl"_s);
@@ -224,20 +245,24 @@ private Q_SLOTS:
         writeFile(root + u"/b.app/Contents/MacOS/a"_s, "");
         writeFile(root + u"/.hidden/a"_s, "");
         writeFile(root + u"/.a"_s, "");
-        writeFile(root + u"/A"_s, "");
         writeFile(root + u"/a.bak"_s, "");
         writeFile(root + u"/y/launcher.py"_s, "");
+        QStringList linked;
+#ifndef _WIN32 // names differing in case alone, and links: POSIX only
+        writeFile(root + u"/A"_s, "");
         QVERIFY(::symlink("y", QFile::encodeName(root + u"/link"_s).constData()) == 0);
         writeFile(path(u"elsewhere/a"_s), "");
         QVERIFY(::symlink(QFile::encodeName(path(u"elsewhere"_s)).constData(),
                           QFile::encodeName(root + u"/into-elsewhere"_s).constData()) == 0);
+        linked.append(root + u"/link"_s);
+#endif
         ModelUnderTest m = makeModel(m_bundle->bundle());
 
         QCOMPARE(m->findExecutables(root, {u"a"_s}),
                  (QStringList{root + u"/a"_s, root + u"/b.app/Contents/MacOS/a"_s, root + u"/y/a"_s,
                               root + u"/z/a"_s}));
         QCOMPARE(m->findExecutables(root, {u"launcher.py"_s, u"link"_s}),
-                 (QStringList{root + u"/link"_s, root + u"/y/launcher.py"_s}));
+                 linked + QStringList{root + u"/y/launcher.py"_s});
         QCOMPARE(m->findExecutables(path(u"x/a"_s), {u"a"_s}), QStringList());
         QCOMPARE(m->findExecutables(path(u"missing"_s), {u"a"_s}), QStringList());
         QCOMPARE(m->findExecutables(root, {}), QStringList());

@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QTest>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -16,7 +18,7 @@ namespace {
 // What a case does to an installed item before the check.
 enum class Damage { rewrite, flipOneByte, remove, folderInstead, linkInstead, notRunnable, mark };
 
-QString lastLine(const QString& text) {
+[[maybe_unused]] QString lastLine(const QString& text) {
     const QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
     return lines.isEmpty() ? QString() : lines.last();
 }
@@ -115,6 +117,12 @@ private Q_SLOTS:
         QFETCH(QString, finding);
         QFETCH(QString, summary);
         const QString path = m_dir->path() + u'/' + item;
+#ifdef _WIN32
+        if (damage == Damage::linkInstead)
+            QSKIP("symbolic links are not made by tests on Windows");
+        if (damage == Damage::notRunnable)
+            QSKIP("Windows has no mode bits: every file counts as runnable");
+#endif
         const QByteArray content = readFile(path);
         switch (damage) {
         case Damage::rewrite:
@@ -249,6 +257,9 @@ private Q_SLOTS:
     }
 
     void linksAreRemovedAsLinks() {
+#ifdef _WIN32
+        QSKIP("symbolic links are not made by tests on Windows");
+#endif
         // Our names as links to the user's things elsewhere: the links go, what they
         // point at stays.
         const QString outside = m_dir->path() + u"/outside"_s;
@@ -268,6 +279,9 @@ private Q_SLOTS:
     }
 
     void aFailedRemovalExitsOneWithItsMessageLast() {
+#ifdef _WIN32
+        QSKIP("the folder is held here with flock, which Windows does not have");
+#else
         // Another installation holds the Touch Portal plugins folder.
         const int held = ::open(QFile::encodeName(m_touchPortal).constData(),
                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -280,12 +294,19 @@ private Q_SLOTS:
         QVERIFY(run.logged().last().startsWith(u"\u274C Removing Vantelo Touch Portal plugin "
                                                u"failed: Another installation"_s));
         QVERIFY(QFileInfo::exists(tpPlugin() + u"/entry.tp"_s));
+#endif
     }
 
 private:
-    QString xppython3() const { return m_xplane + u"/Resources/plugins/XPPython3"_s; }
-    QString pythonPlugins() const { return m_xplane + u"/Resources/plugins/PythonPlugins"_s; }
-    QString tpPlugin() const { return m_touchPortal + u"/xplane-touchportal-vantelo-plugin"_s; }
+    QString xppython3() const {
+        return m_xplane + u"/Resources/plugins/XPPython3"_s;
+    }
+    QString pythonPlugins() const {
+        return m_xplane + u"/Resources/plugins/PythonPlugins"_s;
+    }
+    QString tpPlugin() const {
+        return m_touchPortal + u"/xplane-touchportal-vantelo-plugin"_s;
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_home;

@@ -6,10 +6,24 @@
 #include <QTest>
 
 #include <cerrno>
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Tests make symbolic links on POSIX only: on Windows making one needs a
+// privilege, and Wine shows a link as the file it leads to.
+#ifdef _WIN32
+constexpr bool canLink = false;
+#else
+constexpr bool canLink = true;
+#endif
+constexpr char noLinks[] = "symbolic links are not made by tests on Windows";
+
+} // namespace
 
 class TestQuarantine : public QObject {
     Q_OBJECT
@@ -22,9 +36,13 @@ private:
 
     QString path(const QString& relative) const { return m_dir->path() + u'/' + relative; }
 
-    void link(const QString& target, const QString& at) {
+    void link([[maybe_unused]] const QString& target, [[maybe_unused]] const QString& at) {
+#ifdef _WIN32
+        QFAIL(noLinks);
+#else
         QVERIFY(::symlink(QFile::encodeName(target).constData(),
                           QFile::encodeName(at).constData()) == 0);
+#endif
     }
 
     void markedFile(const QString& file) {
@@ -83,7 +101,10 @@ private Q_SLOTS:
         QDir().mkpath(path(u"folder"_s));
         QVERIFY(setQuarantineMark(path(u"folder"_s)));
         markedFile(path(u"target"_s));
-        link(path(u"target"_s), path(u"link"_s));
+        if (item == u"link"_s && !canLink)
+            QSKIP(noLinks);
+        if (canLink)
+            link(path(u"target"_s), path(u"link"_s));
         ModelUnderTest m = makeModel(m_bundle->bundle());
         const QString itemPath = path(item);
 
@@ -116,8 +137,10 @@ private Q_SLOTS:
         markedFile(root + u"/mac_x64/.hidden/.dotfile"_s);
         markedFile(root + u"/helper.app/Contents/MacOS/helper"_s);
         markedFile(path(u"outside/target"_s));
-        link(path(u"outside/target"_s), root + u"/link-to-outside"_s);
-        link(path(u"outside"_s), root + u"/folder-link"_s);
+        if (canLink) {
+            link(path(u"outside/target"_s), root + u"/link-to-outside"_s);
+            link(path(u"outside"_s), root + u"/folder-link"_s);
+        }
         ModelUnderTest m = makeModel(m_bundle->bundle());
 
         m->dropQuarantineRecursively(root);
@@ -167,6 +190,8 @@ private Q_SLOTS:
     }
 
     void hasAnyQuarantineSeesThroughLinks() {
+        if (!canLink)
+            QSKIP(noLinks);
         markedFile(path(u"outside"_s));
         QDir().mkpath(path(u"root"_s));
         link(path(u"outside"_s), path(u"root/link"_s));
@@ -222,10 +247,14 @@ private Q_SLOTS:
     // not change the attributes of a read-only file: the strong removal makes
     // it owner-writable first, and that permission stays.
     void forceClearMakesReadOnlyItemWritable() {
+#ifdef _WIN32
+        QSKIP("Windows has no mode bits to make an item owner-writable");
+#endif
         const QString root = path(u"mac_x64"_s);
         const QString file = root + u"/XPPython3.xpl"_s;
         markedFile(file);
-        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0444) == 0);
+        QVERIFY(
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         ModelUnderTest m = makeModel(m_bundle->bundle());
 
         bool plainRemoval = true;
@@ -299,6 +328,8 @@ private Q_SLOTS:
 
     // A link is never cleared, but the recount tests it through its target.
     void forceClearCountsLinkToMarkedTarget() {
+        if (!canLink)
+            QSKIP(noLinks);
         const QString root = path(u"mac_x64"_s);
         markedFile(path(u"outside"_s));
         markedFile(root + u"/inside"_s);

@@ -242,6 +242,9 @@ private Q_SLOTS:
             earlier->pickXPlane();
         }
         std::optional<int> asUser;
+#ifdef _WIN32
+        QSKIP("a folder is made unreadable here through POSIX modes");
+#else
         if (::geteuid() == 0) {
             // Root reads every folder: run as nobody, who may use the home but
             // not the X-Plane folder.
@@ -271,6 +274,7 @@ private Q_SLOTS:
                  (QStringList{detecting, u"Failed to start security scope for xpRootBookmark"_s,
                               xpNotDetected, tpNotDetected}));
         QCOMPARE(run.report, report(nothingInstalled, u"Not set"_s, u"Not set"_s));
+#endif
     }
 
     void unknownOptionStopsBeforeDetecting() {

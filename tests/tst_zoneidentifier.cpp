@@ -119,6 +119,19 @@ private Q_SLOTS:
             QCOMPARE(readFile(at), QByteArrayLiteral("content"));
     }
 
+    // Without the item there is nothing to be free of a mark: that is no success.
+    void aMissingItemIsNotAnUnmarkedOne() {
+        const QByteArray missing = path(u"missing"_s).toUtf8();
+        QVERIFY(QuarantineAttribute::missingError != ENOENT);
+        errno = 0;
+        QCOMPARE(QuarantineAttribute::probeNoFollow(missing.constData()), -1L);
+        QCOMPARE(errno, ENOENT);
+        QCOMPARE(QuarantineAttribute::remove(missing.constData()), -1);
+        QCOMPARE(errno, ENOENT);
+        QCOMPARE(QuarantineAttribute::removeNoFollow(missing.constData()), -1);
+        QCOMPARE(errno, ENOENT);
+    }
+
     void streamsAreNoItemsOfTheFolder() {
         writeFile(path(u"tree/a.py"_s), "a");
         writeFile(path(u"tree/b.py"_s), "b");

@@ -8,12 +8,25 @@
 namespace QuarantineAttribute {
 
 const char name[] = "Zone.Identifier";
-const int missingError = ENOENT;
+// As on Linux: ENODATA when the item has no mark, ENOENT when there is no item.
+const int missingError = ENODATA;
 
 namespace {
 
 std::wstring streamOf(const char* path) {
     return widePath(path) + L":Zone.Identifier";
+}
+
+// Sets errno after a stream could not be opened or deleted: a stream that is
+// not there means no mark, unless the item itself is missing.
+void setStreamError(const char* path, bool noFollow) {
+    const int error = lastErrno();
+    if (error == ENOENT) {
+        const Win32Handle item(openItem(widePath(path), FILE_READ_ATTRIBUTES, noFollow));
+        errno = item.valid() ? missingError : ENOENT;
+        return;
+    }
+    errno = error;
 }
 
 long probeStream(const char* path, bool noFollow) {
@@ -23,7 +36,7 @@ long probeStream(const char* path, bool noFollow) {
     }
     const Win32Handle stream(openItem(streamOf(path), FILE_READ_ATTRIBUTES, noFollow));
     if (!stream.valid()) {
-        errno = lastErrno();
+        setStreamError(path, noFollow);
         return -1;
     }
     LARGE_INTEGER size{};
@@ -32,10 +45,10 @@ long probeStream(const char* path, bool noFollow) {
     return static_cast<long>(size.QuadPart);
 }
 
-int deleteStream(const std::wstring& stream) {
+int deleteStream(const std::wstring& stream, const char* path, bool noFollow) {
     if (::DeleteFileW(stream.c_str()))
         return 0;
-    errno = lastErrno();
+    setStreamError(path, noFollow);
     return -1;
 }
 
@@ -79,7 +92,7 @@ int remove(const char* path) {
     const std::wstring target = finalPath(path);
     if (target.empty())
         return -1;
-    return deleteStream(target + L":Zone.Identifier");
+    return deleteStream(target + L":Zone.Identifier", path, false);
 }
 
 long probeNoFollow(const char* path) {
@@ -91,7 +104,7 @@ int removeNoFollow(const char* path) {
         errno = ENOENT;
         return -1;
     }
-    return deleteStream(streamOf(path));
+    return deleteStream(streamOf(path), path, true);
 }
 
 } // namespace QuarantineAttribute
