@@ -112,6 +112,12 @@ private Q_SLOTS:
             << rawRecord(1, diskRoot + "/x", 0xFFFFFFFFu) << wrongLength;
         QTest::newRow("invalid UTF-8") << rawRecord(1, diskRoot + "/home/\xff\xfe") << invalidPath;
         QTest::newRow("relative path") << rawRecord(1, "X-Plane 12") << invalidPath;
+#ifdef _WIN32
+        // Windows paths that depend on the current drive or its current folder.
+        QTest::newRow("from the current drive's root")
+            << rawRecord(1, "/home/pilot/X-Plane 12") << invalidPath;
+        QTest::newRow("drive without its root") << rawRecord(1, "C:X-Plane 12") << invalidPath;
+#endif
         QTest::newRow("empty path") << rawRecord(1, "") << invalidPath;
         QTest::newRow("NUL in the path")
             << rawRecord(1, diskRoot + QByteArray("/home/a\0b", 9)) << invalidPath;
