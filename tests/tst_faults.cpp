@@ -133,8 +133,8 @@ public:
             return result;
         }
         result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-        result.out = QString::fromUtf8(process->readAllStandardOutput());
-        result.err = QString::fromUtf8(process->readAllStandardError());
+        result.out = programText(process->readAllStandardOutput());
+        result.err = programText(process->readAllStandardError());
         return result;
     }
 
@@ -646,7 +646,7 @@ private Q_SLOTS:
             QVERIFY(a->waitForFinished(120000) && b->waitForFinished(120000));
             for (QProcess* process : {a.get(), b.get()}) {
                 QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-                const QString err = QString::fromUtf8(process->readAllStandardError());
+                const QString err = programText(process->readAllStandardError());
                 if (process->exitCode() != 0) {
                     QCOMPARE(process->exitCode(), 1);
                     QCOMPARE(lastLine(err), busy);
@@ -897,10 +897,12 @@ private Q_SLOTS:
     void hostileFolderNames_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("spaces") << u"X Plane  12 "_s;
-        QTest::newRow("quotes") << u"it's \"X-Plane\""_s;
         QTest::newRow("command substitution") << u"$(touch CANARY)"_s;
         QTest::newRow("backticks") << u"`touch CANARY`; touch CANARY"_s;
+#ifndef _WIN32 // no Windows name holds '"' or a line feed
+        QTest::newRow("quotes") << u"it's \"X-Plane\""_s;
         QTest::newRow("newline") << u"X-Plane\n12"_s;
+#endif
         QTest::newRow("leading dash") << u"-rf --tp-only"_s;
         QTest::newRow("percent signs") << u"%1 %2 %n"_s;
         QTest::newRow("non-ASCII") << u"R\u00e9glages \u2708\ufe0f \u98db\u884c"_s;
@@ -927,7 +929,9 @@ private Q_SLOTS:
         QVERIFY(!hasQuarantineMarkItself(installed + u"/mac_x64/XPPython3.xpl"_s));
         QCOMPARE(readFile(xplane + u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s),
                  readFile(bundle.resources() + u"/PI_C172TouchPortal.py"_s));
+#ifndef _WIN32 // no mode bits there
         QCOMPARE(fileMode(touchPortal + u"/xplane-touchportal-vantelo-plugin/launcher.py"_s), 0755);
+#endif
 
         // Remembered and found again as they are.
         const ProgramRun again = bundle.run({u"--install"_s}, m_home, m_dir->path());
@@ -1082,7 +1086,7 @@ private Q_SLOTS:
                  filesOf(bundle.xppython3()));
         QVERIFY(!QFileInfo::exists(m_xplane + u"/Resources/plugins/PythonPlugins"_s));
         QCOMPARE(folderEntries(m_touchPortal), QStringList{});
-        const QString err = QString::fromUtf8(process->readAllStandardError());
+        const QString err = programText(process->readAllStandardError());
         QVERIFY2(lastLine(err).startsWith(u"Installation stopped by "_s + name), qPrintable(err));
 #endif
     }

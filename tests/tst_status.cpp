@@ -59,9 +59,9 @@ StatusRun runStatus(const QString& home, const QStringList& arguments = {u"--sta
     if (!process.waitForFinished(30000))
         return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.err = programText(process.readAllStandardError());
     static const QRegularExpression stamp(u"^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] "_s);
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString out = programText(process.readAllStandardOutput());
     for (QString line : out.split(u'\n', Qt::SkipEmptyParts)) {
         if (run.report.isEmpty() && line.contains(stamp))
             run.logged.append(line.remove(stamp));

@@ -75,8 +75,16 @@ QStringList treeOf(const QString& root) {
     QStringList entries;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries.append(QDir(root).relativeFilePath(it.next()));
+    while (it.hasNext()) {
+        const QString entry = QDir(root).relativeFilePath(it.next());
+#ifdef _WIN32
+        // Under Wine a file's stream is listed as an entry of its own;
+        // Windows never lists a name with ':'.
+        if (entry.contains(u':'))
+            continue;
+#endif
+        entries.append(entry);
+    }
     entries.sort();
     return entries;
 }

@@ -156,6 +156,14 @@ QStringList ProgramRun::report() const {
     return lines;
 }
 
+QString programText(const QByteArray& output) {
+    QString text = QString::fromUtf8(output);
+#ifdef _WIN32
+    text.replace(u"\r\n"_s, u"\n"_s);
+#endif
+    return text;
+}
+
 QString programInBundle() {
 #ifdef _WIN32
     return qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin.exe"_s;
@@ -182,7 +190,7 @@ ProgramRun runProgram(const QStringList& arguments, const QString& home) {
     if (!process.waitForFinished(120000))
         return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.out = programText(process.readAllStandardOutput());
+    run.err = programText(process.readAllStandardError());
     return run;
 }

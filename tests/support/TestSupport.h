@@ -84,6 +84,10 @@ struct ProgramRun {
     QStringList logged() const;
     QStringList report() const;
 };
+// What a program wrote, as text with '\n' line ends: a Windows program's
+// standard streams are in text mode and end their lines with "\r\n".
+QString programText(const QByteArray& output);
+
 // The built program: quorvin, or quorvin.exe on Windows, in QUORVIN_BUNDLE_DIR.
 QString programInBundle();
 // home: the home folder (homeVariables()) the program sees; empty keeps the test's.
