@@ -8,8 +8,7 @@ bool isAbsoluteDiskPath(const QString& path) {
     // Qt counts "/x" (the current drive's root) and "C:x" (drive C's current
     // folder) as not relative on Windows; neither names a place by itself.
     if (QDir::separator() == u'\\')
-        return path.startsWith(u"//") ||
-               (path.size() >= 3 && path.at(0).isLetter() && path.at(1) == u':' &&
-                path.at(2) == u'/');
+        return path.startsWith(u"//") || (path.size() >= 3 && path.at(0).isLetter() &&
+                                          path.at(1) == u':' && path.at(2) == u'/');
     return true;
 }
