@@ -56,7 +56,9 @@ private Q_SLOTS:
               u"aircraft_capabilities.json"_s, u"tp-plugin/entry.tp"_s, u"tp-plugin/launcher.py"_s,
               u"tp-plugin/tp-xplane-cessna-plugin-macos"_s, u"colors.json"_s, u"AppIcon.png"_s})
             QVERIFY2(QFileInfo::exists(resources + item), qPrintable(item));
+#ifndef _WIN32 // Windows runs a file by its name's extension, not a mode bit
         QVERIFY(QFileInfo(resources + u"tp-plugin/tp-xplane-cessna-plugin-macos"_s).isExecutable());
+#endif
     }
 
     void versionNamesTheBundledComponents() {

@@ -85,8 +85,8 @@ public:
     QProcess* prepare(const QStringList& arguments, const QString& home,
                       const QString& workingDirectory = QString()) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"HOME"_s, home);
-        environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+        for (const auto& [name, value] : homeVariables(home))
+            environment.insert(name, value);
         environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder(home));
         for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
             environment.remove(name);
@@ -896,7 +896,10 @@ private Q_SLOTS:
 
     void hostileFolderNames_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("spaces") << u"X Plane  12 "_s;
+        QTest::newRow("spaces") << u"X Plane  12"_s;
+#ifndef _WIN32 // Windows drops a name's trailing spaces
+        QTest::newRow("trailing space") << u"X Plane 12 "_s;
+#endif
         QTest::newRow("command substitution") << u"$(touch CANARY)"_s;
         QTest::newRow("backticks") << u"`touch CANARY`; touch CANARY"_s;
 #ifndef _WIN32 // no Windows name holds '"' or a line feed
@@ -906,8 +909,13 @@ private Q_SLOTS:
         QTest::newRow("leading dash") << u"-rf --tp-only"_s;
         QTest::newRow("percent signs") << u"%1 %2 %n"_s;
         QTest::newRow("non-ASCII") << u"R\u00e9glages \u2708\ufe0f \u98db\u884c"_s;
+#ifdef _WIN32
+        // Past MAX_PATH (260 characters) once installed.
+        QTest::newRow("very long path") << QStringList(2, QString(100, u'x')).join(u'/');
+#else
         // About 3,000 bytes: room left below the system's limit for what is installed.
         QTest::newRow("very long path") << QStringList(14, QString(200, u'x')).join(u'/');
+#endif
     }
 
     void hostileFolderNames() {
@@ -926,6 +934,10 @@ private Q_SLOTS:
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         const QString installed = xplane + u"/Resources/plugins/XPPython3"_s;
         QCOMPARE(filesOf(installed), filesOf(bundle.xppython3()));
+#ifdef _WIN32
+        if (QString::fromLatin1(QTest::currentDataTag()) == u"very long path"_s)
+            QEXPECT_FAIL("", "under Wine the mark of an item past MAX_PATH stays", Continue);
+#endif
         QVERIFY(!hasQuarantineMarkItself(installed + u"/mac_x64/XPPython3.xpl"_s));
         QCOMPARE(readFile(xplane + u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s),
                  readFile(bundle.resources() + u"/PI_C172TouchPortal.py"_s));
@@ -1046,7 +1058,8 @@ private Q_SLOTS:
         QCOMPARE(process->readAllStandardError(), QByteArray());
         const QStringList logged = logMessagesUnder(m_home);
         for (const Step step : {Step::installXPPython, Step::installPI, Step::installTP})
-            QVERIFY(logged.contains(u"\u2022 "_s + stepTitle(step) + u" completed"_s));
+            QVERIFY2(logged.contains(u"\u2022 "_s + stepTitle(step) + u" completed"_s),
+                     qPrintable(logged.join(u'\n')));
         QCOMPARE(filesOf(m_xplane + u"/Resources/plugins/XPPython3"_s),
                  filesOf(bundle.xppython3()));
         QVERIFY(

@@ -120,7 +120,9 @@ void TestInstallFlow::installsAllThreeComponents() {
     // Modes and marks: executables runnable and cleared; the platform folders
     // cleared; what no step treats keeps the mark the copy carried.
     for (const QString& name : {u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s}) {
+#ifndef _WIN32 // no mode bits there
         QCOMPARE(fileMode(f.tpPlugin() + u'/' + name), 0755);
+#endif
         QVERIFY(!hasQuarantineMarkItself(f.tpPlugin() + u'/' + name));
     }
     QVERIFY(hasQuarantineMarkItself(f.tpPlugin() + u"/entry.tp"_s));
@@ -131,7 +133,13 @@ void TestInstallFlow::installsAllThreeComponents() {
                               f.pythonPlugins() + u"/aircraft_capabilities.json"_s};
     for (const QString& path : cleared)
         QVERIFY2(!hasQuarantineMarkItself(path), qPrintable(path));
+#ifdef _WIN32
+    // The bundle has no win_x64 folder: without a platform folder of this
+    // system, the whole XPPython3 folder is cleared.
+    QVERIFY(!hasQuarantineMarkItself(f.xppython3() + u"/README.txt"_s));
+#else
     QVERIFY(hasQuarantineMarkItself(f.xppython3() + u"/README.txt"_s));
+#endif
 
     // The model shows what is installed now.
     QCOMPARE(m->installedXPPythonVersion(), std::optional(u"4.3.0"_s));

@@ -75,6 +75,9 @@ private Q_SLOTS:
     }
 
     void appendRecreatesADeletedFolder() {
+#ifdef _WIN32
+        QSKIP("Windows cannot remove a folder while the log file in it is open");
+#endif
         const LoggerService& logger = LoggerService::shared();
         logger.reset();
         logger.append(u"before"_s);

@@ -14,7 +14,9 @@ const int missingError = ENODATA;
 namespace {
 
 std::wstring streamOf(const char* path) {
-    return widePath(path) + L":Zone.Identifier";
+    // Whole, so that a path that passes MAX_PATH only with the stream's name
+    // takes the extended form too.
+    return widePath((std::string(path) + ":Zone.Identifier").c_str());
 }
 
 // Sets errno after a stream could not be opened or deleted: a stream that is

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Win32Support.h"
+
 #include <windows.h>
 
 // Small Win32 helpers shared by the file operations. Paths are kept as UTF-8
@@ -39,12 +41,7 @@ private:
     HANDLE m_handle;
 };
 
-// The errno value closest to a Win32 error, so that messages read as they do
-// on other systems ("No such file or directory", "Permission denied").
-int errnoFromWin32(DWORD error);
-// errnoFromWin32(GetLastError()).
-int lastErrno();
-
+// The UTF-16 path for the W calls (long ones in their extended form), and back.
 std::wstring wide(const std::string& utf8);
 std::string utf8(const std::wstring& wide);
 
