@@ -5,13 +5,6 @@
 
 using namespace Qt::StringLiterals;
 
-std::optional<QString> AppBundle::resourcesPath() const {
-    const QString path = bundlePath + u"/resources"_s;
-    if (!QFileInfo(path).isDir())
-        return std::nullopt;
-    return path;
-}
-
 AppBundle AppBundle::current() {
     AppBundle bundle;
     // The folder of the .exe the system loaded (GetModuleFileName), wherever
