@@ -88,7 +88,9 @@ private Q_SLOTS:
                  QStringList{u"\u26A0\uFE0F No executables found matching [\"launcher.py\", "
                              u"\"tp-xplane-cessna-plugin-macos\"] under "_s +
                              f.tpPlugin()});
+#ifndef _WIN32 // Windows has no mode bits to leave alone
         QCOMPARE(fileMode(f.tpPlugin() + u"/.cache/launcher.py"_s), 0644);
+#endif
         QCOMPARE(m->installedTP_Version(), std::optional(u"1.1.0"_s));
     }
 
@@ -123,13 +125,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("summaries");
         QTest::addColumn<QString>("target");
 
+        QTest::newRow("none") << QStringList{} << QStringList{u"XPPython3"_s} << u"XPPython3"_s;
+#ifdef _WIN32
+        // One platform folder here; the other systems' folders are not looked in.
+        QTest::newRow("only win_x64")
+            << QStringList{u"win_x64"_s} << QStringList{u"XPPython3/win_x64"_s} << u"win_x64"_s;
+        QTest::newRow("among other systems' folders")
+            << QStringList{u"mac_x64"_s, u"win_x64"_s, u"mac"_s}
+            << QStringList{u"XPPython3/win_x64"_s} << u"win_x64"_s;
+#else
         QTest::newRow("only mac") << QStringList{u"mac"_s} << QStringList{u"XPPython3/mac"_s}
                                   << u"mac"_s;
-        QTest::newRow("none") << QStringList{} << QStringList{u"XPPython3"_s} << u"XPPython3"_s;
         QTest::newRow("all three")
             << QStringList{u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s}
             << QStringList{u"XPPython3/mac_x64"_s, u"XPPython3/mac_arm64"_s, u"XPPython3/mac"_s}
             << u"mac_x64"_s;
+#endif
     }
 
     void xppython3PlatformFolders() {
@@ -189,6 +200,10 @@ private Q_SLOTS:
     void xppython3HelperStages() {
         QFETCH(QByteArray, helper);
         QFETCH(QStringList, expected);
+#ifdef _WIN32
+        QSKIP("needs a symbolic link to a marked item outside the tree, which QFile::link (a "
+              "shortcut file here) and Wine cannot make, and shell-script helpers");
+#endif
         const InstallFixture& f = *m_fixture;
         // A link whose target, outside the tree, carries the mark: neither
         // removal touches it, the scans count it, so the helper is called for.
@@ -242,6 +257,10 @@ private Q_SLOTS:
     void xppython3HelperLooksAtTheFirst5000Items() {
         QFETCH(int, position);
         QFETCH(bool, helperRuns);
+#ifdef _WIN32
+        QSKIP("needs a symbolic link to a marked item outside the tree, which QFile::link (a "
+              "shortcut file here) and Wine cannot make, and shell-script helpers");
+#endif
         const InstallFixture& f = *m_fixture;
         // Walk order in mac_x64: XPPython3.xpl, the fillers a0000…, then data.lnk,
         // a link to a marked file outside that no removal touches.
@@ -320,6 +339,10 @@ private Q_SLOTS:
     }
 
     void touchPortalChangesNothingThroughALinkedExecutable() {
+#ifdef _WIN32
+        QSKIP("needs a symbolic link to a folder outside the plugin, which QFile::link (a "
+              "shortcut file here) and Wine cannot make");
+#endif
         const InstallFixture& f = *m_fixture;
         // The plugin's launcher is a link to a marked folder outside it.
         const QString outside = f.folders.path() + u"/elsewhere"_s;

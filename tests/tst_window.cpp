@@ -604,7 +604,7 @@ void WindowTest::closingDuringAnInstallAsksFirst() {
     QTRY_COMPARE_WITH_TIMEOUT(closeRequested.count(), 1, 60000);
     QCOMPARE(lastWindowClosed.count(), 0);
     QVERIFY(!model->isInstalling());
-    const QStringList logged = logMessagesUnder(QDir::homePath());
+    const QStringList logged = logMessagesIn(LoggerService::logFilePath());
     QCOMPARE(logged.mid(logged.size() - 2),
              (QStringList{u"\u2022 "_s + stepTitle(Step::installXPPython) + u" completed"_s,
                           u"\u26A0\uFE0F Installation stopped; not installed: "_s +
@@ -1116,6 +1116,9 @@ void WindowTest::reviewShowsTheFoldersChosenNow() {
 }
 
 void WindowTest::openLogsFolderSaysWhereTheLogIs() {
+#ifdef _WIN32
+    QSKIP("Explorer is part of Windows and is found without PATH: the log is always shown");
+#endif
     // No session bus, no file manager and no desktop launcher on the path.
     QTemporaryDir emptyPath;
     const QByteArray path = qgetenv("PATH");
