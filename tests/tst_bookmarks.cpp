@@ -27,6 +27,16 @@ const QByteArray diskRoot;
 #endif
 const QString diskRootText = QString::fromLatin1(diskRoot);
 
+// Whether a path starts at a root of its own: '/', or on Windows a drive
+// ("C:/"), which a changed bit may turn into another drive.
+bool startsAtARoot(const QString& path) {
+#ifdef _WIN32
+    return path.size() >= 3 && path.at(0).isLetter() && path.at(1) == u':' && path.at(2) == u'/';
+#else
+    return path.startsWith(u'/');
+#endif
+}
+
 const QString xpKey = u"xpRootBookmark"_s;
 const QString tpKey = u"tpPluginsBookmark"_s;
 
@@ -155,7 +165,7 @@ private Q_SLOTS:
             const BookmarkDecoding decoding = decodeBookmarkRecord(data);
             QCOMPARE(decoding.record.has_value(), decoding.error.isEmpty());
             if (decoding.record)
-                QVERIFY(decoding.record->path.startsWith(diskRootText + u'/'));
+                QVERIFY2(startsAtARoot(decoding.record->path), qPrintable(decoding.record->path));
         };
         for (qsizetype length = 0; length < valid.size(); ++length) {
             check(valid.left(length));
@@ -241,7 +251,8 @@ private Q_SLOTS:
     void accessIsGivenUpWhereAPickReplacesAFolder() {
         const QString xp1 = makeFolder(u"X-Plane 11"_s);
         const QString xp2 = makeFolder(u"X-Plane 12"_s);
-        const QString usualTp = makeFolder(u"Documents/TouchPortal/plugins"_s);
+        const QString usualTp = usualTouchPortalPluginsUnder(m_home->path());
+        QVERIFY(QDir().mkpath(usualTp));
         const QString tp = makeFolder(u"TP plugins"_s);
         {
             FolderModelUnderTest first = run();
@@ -336,7 +347,8 @@ private Q_SLOTS:
         if (writable) {
             QCOMPARE(m_home->logMessages(),
                      QStringList{u"Saved bookmark for xpRootBookmark: "_s + xp});
-            const QByteArray stored = readFile(m_settings);
+            // Line ends as on Linux: QSettings ends lines with "\r\n" on Windows.
+            const QByteArray stored = readFile(m_settings).replace("\r\n", "\n");
             QVERIFY2(stored.contains("\nxpRootBookmark=@ByteArray(") &&
                          stored.contains("\ntpPluginsBookmark=kept\n"),
                      stored.constData());

@@ -90,6 +90,7 @@ public:
         environment.insert(u"XDG_RUNTIME_DIR"_s, runtimeFolder(home));
         for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
             environment.remove(name);
+        useProgramSettingsOf(home);
         auto* process = new QProcess;
         process->setProcessEnvironment(environment);
         process->setProgram(program());

@@ -43,8 +43,10 @@ private Q_SLOTS:
                  treeSnapshot(bundled + u"xppython3/XPPython3/mac_x64"_s));
         QCOMPARE(readFile(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/version.json"_s),
                  readFile(bundled + u"version.json"_s));
+#ifndef _WIN32 // Windows has no mode bits
         QCOMPARE(fileMode(m_touchPortal + u"/xplane-touchportal-vantelo-plugin/launcher.py"_s),
                  0755);
+#endif
 
         // The folders were remembered: a second run needs no folder options.
         const ProgramRun again = runProgram({u"--install"_s, u"--tp-only"_s}, m_home);
@@ -118,10 +120,22 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(u"is not a folder"_s), qPrintable(run.err));
     }
 
+    void folderNamesAreNeverInterpreted_data() {
+        QTest::addColumn<QString>("name");
+#ifndef _WIN32
+        QTest::newRow("shell syntax") << u"--tp-only $(touch pwned) `id` \"q\" 'q'"_s;
+#else
+        // Windows allows no '"' in a name.
+        QTest::newRow("shell syntax") << u"--tp-only $(touch pwned) `id` 'q'"_s;
+#endif
+        QTest::newRow("command prompt syntax") << u"--tp-only & copy nul pwned %PATH% ^& !q!"_s;
+    }
+
     void folderNamesAreNeverInterpreted() {
         // A name that looks like an option, with shell syntax in it, selects no mode
         // and runs no command.
-        const QString odd = m_dir.path() + u"/--tp-only $(touch pwned) `id` \"q\" 'q'"_s;
+        QFETCH(QString, name);
+        const QString odd = m_dir.path() + u'/' + name;
         QVERIFY(QDir().mkpath(odd));
         const ProgramRun run =
             runProgram({u"--install"_s, u"--xppython3"_s, u"--xplane"_s, odd}, m_home);
@@ -132,7 +146,9 @@ private Q_SLOTS:
     }
 
 private:
-    QStringList logFileMessages() const { return logMessagesUnder(m_home); }
+    QStringList logFileMessages() const {
+        return logMessagesUnder(m_home);
+    }
 
     QTemporaryDir m_dir;
     QString m_home;

@@ -5,11 +5,12 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -31,44 +32,46 @@ struct StatusRun {
     QString err;
 };
 
-// Runs `quorvin --status` from the build's bundle folder with its own home
-// and no display; asUser runs it as that user id through setpriv.
-StatusRun runStatus(const QString& home, const QStringList& arguments = {u"--status"_s},
-                    std::optional<int> asUser = std::nullopt) {
+#ifndef _WIN32
+// The built program run as the user id asUser through setpriv, with its own
+// home and no display.
+ProgramRun runAsUser(int asUser, const QString& home, const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"HOME"_s, home);
-    environment.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
+    for (const auto& [name, value] : homeVariables(home))
+        environment.insert(name, value);
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         environment.remove(name);
 
-    const QString program = qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/quorvin"_s;
+    const QString id = QString::number(asUser);
     QProcess process;
     process.setProcessEnvironment(environment);
-    if (asUser) {
-        const QString id = QString::number(*asUser);
-        process.setProgram(u"setpriv"_s);
-        process.setArguments(
-            QStringList{u"--reuid="_s + id, u"--regid="_s + id, u"--clear-groups"_s, program} +
-            arguments);
-    } else {
-        process.setProgram(program);
-        process.setArguments(arguments);
-    }
+    process.setProgram(u"setpriv"_s);
+    process.setArguments(QStringList{u"--reuid="_s + id, u"--regid="_s + id, u"--clear-groups"_s,
+                                     programInBundle()} +
+                         arguments);
     process.start();
-    StatusRun run;
+    ProgramRun run;
     if (!process.waitForFinished(30000))
         return run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = programText(process.readAllStandardOutput());
     run.err = programText(process.readAllStandardError());
-    static const QRegularExpression stamp(u"^\\[\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\\] "_s);
-    const QString out = programText(process.readAllStandardOutput());
-    for (QString line : out.split(u'\n', Qt::SkipEmptyParts)) {
-        if (run.report.isEmpty() && line.contains(stamp))
-            run.logged.append(line.remove(stamp));
-        else
-            run.report.append(line);
-    }
     return run;
+}
+#endif
+
+// Runs `quorvin --status` from the build's bundle folder with its own home
+// and no display; asUser runs it as that user id (not on Windows).
+StatusRun runStatus(const QString& home, const QStringList& arguments = {u"--status"_s},
+                    [[maybe_unused]] std::optional<int> asUser = std::nullopt) {
+    ProgramRun run;
+#ifndef _WIN32
+    if (asUser)
+        run = runAsUser(*asUser, home, arguments);
+    else
+#endif
+        run = runProgram(arguments, home);
+    return StatusRun{run.exitCode, run.logged(), run.report(), run.err};
 }
 
 QStringList report(const QStringList& statuses, const QString& xplane, const QString& plugins) {
@@ -187,7 +190,7 @@ private Q_SLOTS:
         const QString xp = home.path() + u"/X-Plane 12"_s;
         writeFile(xp + u"/Resources/plugins/XPPython3/version.json"_s,
                   "{\"xplane_plugin\": \"4.3.0\"}");
-        const QString list = home.path() + u"/.x-plane/x-plane_install_12.txt"_s;
+        const QString list = xplaneInstallListUnder(home.path());
         writeFile(list, QFile::encodeName(xp) + "/\r\n");
 
         const StatusRun run = runStatus(home.path());

@@ -1,33 +1,10 @@
-#include "platform/PathBytes.h"
 #include "InstallerModel.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QVariant>
 
-#include <sys/stat.h>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Which file is at a path: none, or its device and inode.
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity fileIdentity(const QString& path) {
-    struct stat info {};
-    if (::stat(pathBytes(path).constData(), &info) != 0)
-        return {};
-    return {true, info.st_dev, info.st_ino};
-}
-
-} // namespace
 
 std::unique_ptr<QSettings> InstallerModel::openSettings() const {
     if (m_settingsFile.isEmpty())
@@ -69,16 +46,25 @@ void InstallerModel::saveBookmark(const QString& url, const QString& key) {
     QString error;
     if (const std::optional<QByteArray> data = m_folderBookmarks.create(url, &error)) {
         const std::unique_ptr<QSettings> settings = openSettings();
-        // An atomic save writes a new file and renames it over the old one, so
-        // a kept write always leaves another file at the path. status() cannot
-        // tell: it keeps its first error, and a damaged file, which is still
-        // rewritten, reads as FormatError whether the write then failed or not.
-        settings->setAtomicSyncRequired(true);
-        const FileIdentity before = fileIdentity(settings->fileName());
-        settings->setValue(key, *data);
-        settings->sync();
-        const FileIdentity after = fileIdentity(settings->fileName());
-        if (settings->status() != QSettings::AccessError && after.exists && after != before) {
+        bool saved = false;
+        if (settings->format() == QSettings::NativeFormat && !nativeSettingsAreAFile()) {
+            settings->setValue(key, *data);
+            settings->sync();
+            saved = settings->status() == QSettings::NoError;
+        } else {
+            // An atomic save writes a new file and renames it over the old one,
+            // so a kept write always leaves another file at the path. status()
+            // cannot tell: it keeps its first error, and a damaged file, which
+            // is still rewritten, reads as FormatError whether the write then
+            // failed or not.
+            settings->setAtomicSyncRequired(true);
+            const std::optional<ItemIdentity> before = itemIdentity(settings->fileName());
+            settings->setValue(key, *data);
+            settings->sync();
+            const std::optional<ItemIdentity> after = itemIdentity(settings->fileName());
+            saved = settings->status() != QSettings::AccessError && after && after != before;
+        }
+        if (saved) {
             logLine(u"Saved bookmark for %1: %2"_s.arg(key, url));
             return;
         }

@@ -18,6 +18,23 @@ struct BookmarkRecord {
     bool operator==(const BookmarkRecord&) const = default;
 };
 
+// Which item is at a path: its device and inode (on Windows the volume and
+// the file index). A file renamed over the path has another identity than
+// the one it replaced.
+struct ItemIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const ItemIdentity&) const = default;
+};
+// None when nothing is at the path or it cannot be looked at.
+std::optional<ItemIdentity> itemIdentity(const QString& path);
+
+// Whether QSettings in its native format keeps the program's settings in a
+// file. Windows keeps them in the registry instead, where a failed write
+// shows in QSettings::status() itself.
+bool nativeSettingsAreAFile();
+
 // The outcome of decoding bookmark bytes: a record, or the reason why not.
 struct BookmarkDecoding {
     std::optional<BookmarkRecord> record;

@@ -28,10 +28,6 @@ FolderModelUnderTest makeFolderModel(const AppBundle& bundle, const QString& set
     return result;
 }
 
-QString settingsFileIn(const QString& home) {
-    return home + u"/.config/Quorvin/Quorvin.conf"_s;
-}
-
 QString describe(const std::optional<QString>& value) {
     return value ? *value : u"none"_s;
 }

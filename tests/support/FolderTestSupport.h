@@ -22,9 +22,6 @@ struct FolderModelUnderTest : ModelUnderTest {
 // folder panel the test scripts. Each call is one run of the program.
 FolderModelUnderTest makeFolderModel(const AppBundle& bundle, const QString& settingsFile);
 
-// Where the program keeps its user defaults under a home folder.
-QString settingsFileIn(const QString& home);
-
 // Field changes as "name=value" texts (on-screen log changes left out), to
 // compare the order in which the main queue applies them.
 class FieldRecorder {

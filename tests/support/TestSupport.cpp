@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <stdexcept>
 
@@ -30,7 +31,80 @@ QStringList fileLines(const QString& path) {
     return text.split(u'\n');
 }
 
+#ifdef _WIN32
+// The registry keys of QSettings("Quorvin", "Quorvin") and of its organization.
+const QString programKey = u"HKEY_CURRENT_USER\\Software\\Quorvin\\Quorvin"_s;
+const QString organizationKey = u"HKEY_CURRENT_USER\\Software\\Quorvin"_s;
+
+using SettingsValues = QMap<QString, QVariant>;
+
+SettingsValues valuesIn(const QSettings& settings) {
+    SettingsValues values;
+    for (const QString& key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+// Whose settings the registry holds now, and what was loaded into it then.
+struct RegistryOwner {
+    std::optional<QString> home;
+    SettingsValues loaded;
+};
+
+RegistryOwner& registryOwner() {
+    static RegistryOwner owner;
+    return owner;
+}
+#endif
+
 } // namespace
+
+QString settingsFileIn(const QString& home) {
+    return home + u"/.config/Quorvin/Quorvin.conf"_s;
+}
+
+QString xplaneInstallListUnder(const QString& home) {
+#ifdef _WIN32
+    return home + u"/AppData/Local/x-plane_install_12.txt"_s;
+#else
+    return home + u"/.x-plane/x-plane_install_12.txt"_s;
+#endif
+}
+
+QString usualTouchPortalPluginsUnder(const QString& home) {
+#ifdef _WIN32
+    return home + u"/AppData/Roaming/TouchPortal/plugins"_s;
+#else
+    return home + u"/Documents/TouchPortal/plugins"_s;
+#endif
+}
+
+void useProgramSettingsOf(const QString& home) {
+#ifdef _WIN32
+    RegistryOwner& owner = registryOwner();
+    if (owner.home == home)
+        return;
+    if (owner.home && QFileInfo::exists(*owner.home)) {
+        const SettingsValues now = valuesIn(QSettings(programKey, QSettings::NativeFormat));
+        if (now != owner.loaded) {
+            QSettings file(settingsFileIn(*owner.home), QSettings::IniFormat);
+            file.clear();
+            for (auto it = now.cbegin(); it != now.cend(); ++it)
+                file.setValue(it.key(), it.value());
+        }
+    }
+    // Whatever an earlier test program left in the registry goes as well.
+    QSettings(organizationKey, QSettings::NativeFormat).clear();
+    owner.loaded = valuesIn(QSettings(settingsFileIn(home), QSettings::IniFormat));
+    QSettings registry(programKey, QSettings::NativeFormat);
+    for (auto it = owner.loaded.cbegin(); it != owner.loaded.cend(); ++it)
+        registry.setValue(it.key(), it.value());
+    owner.home = home;
+#else
+    // Each home has its settings file already.
+    Q_UNUSED(home);
+#endif
+}
 
 QList<std::pair<QString, QString>> homeVariables(const QString& home) {
     QList<std::pair<QString, QString>> variables{{u"HOME"_s, home},
@@ -60,11 +134,13 @@ TestHome::TestHome() {
         m_oldValues.append({key, qgetenv(key.constData())});
         qputenv(key.constData(), value.toLocal8Bit());
     }
+    useProgramSettingsOf(m_dir.path());
 }
 
 TestHome::~TestHome() {
     for (const auto& [key, value] : m_oldValues)
         qputenv(key.constData(), value);
+    useProgramSettingsOf(qEnvironmentVariable("HOME"));
 }
 
 QString TestHome::logFile() const {
@@ -173,11 +249,13 @@ QString programInBundle() {
 }
 
 ProgramRun runProgram(const QStringList& arguments, const QString& home) {
+    const QString testHome = qEnvironmentVariable("HOME");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!home.isEmpty()) {
         for (const auto& [name, value] : homeVariables(home))
             environment.insert(name, value);
     }
+    useProgramSettingsOf(home.isEmpty() ? testHome : home);
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s})
         environment.remove(name);
 
@@ -187,10 +265,11 @@ ProgramRun runProgram(const QStringList& arguments, const QString& home) {
     process.setArguments(arguments);
     process.start();
     ProgramRun run;
-    if (!process.waitForFinished(120000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = programText(process.readAllStandardOutput());
-    run.err = programText(process.readAllStandardError());
+    if (process.waitForFinished(120000)) {
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = programText(process.readAllStandardOutput());
+        run.err = programText(process.readAllStandardError());
+    }
+    useProgramSettingsOf(testHome);
     return run;
 }

@@ -17,9 +17,28 @@ QList<std::pair<QString, QString>> homeVariables(const QString& home);
 // Where the installer's log files lie under the home folder home.
 QString logsFolderUnder(const QString& home);
 
-// A home folder of the test's own: the variables of homeVariables() point into
-// a fresh temporary folder for the object's lifetime, so nothing touches a
-// real home.
+// Where the program keeps its user defaults under a home folder: the file of
+// QSettings("Quorvin", "Quorvin"). On Windows, where the program keeps them in
+// the registry, useProgramSettingsOf() carries this file there and back.
+QString settingsFileIn(const QString& home);
+
+// Where X-Plane lists the folders it is installed in, under a home folder.
+QString xplaneInstallListUnder(const QString& home);
+// Where Touch Portal keeps its plugins by default, under a home folder.
+QString usualTouchPortalPluginsUnder(const QString& home);
+
+// Gives the program the settings of the home folder home, as on Linux, where
+// each home has its own settings file. Windows keeps them in the registry,
+// which every run of the program shares: the registry's settings go back into
+// the previous home's settings file (when a run changed them and that home
+// still exists), and home's settings file is loaded in their place. runProgram()
+// and TestHome call this; a test that starts the program by itself calls it
+// with the home it gives the program.
+void useProgramSettingsOf(const QString& home);
+
+// A home folder of the test's own: the variables of homeVariables() and the
+// program's settings (useProgramSettingsOf()) point into a fresh temporary
+// folder for the object's lifetime, so nothing touches a real home.
 class TestHome {
 public:
     TestHome();

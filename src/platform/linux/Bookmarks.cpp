@@ -10,6 +10,17 @@
 
 using namespace Qt::StringLiterals;
 
+bool nativeSettingsAreAFile() {
+    return true;
+}
+
+std::optional<ItemIdentity> itemIdentity(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return ItemIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
+}
+
 std::optional<QByteArray> FolderBookmarks::create(const QString& folder, QString* error) const {
     if (!folder.startsWith(u'/')) {
         *error = u"%1 is not an absolute path."_s.arg(folder);

@@ -1,38 +1,41 @@
 #include "../Bookmarks.h"
 
 #include "../AbsolutePath.h"
+#include "WinFiles.h"
+#include "core/InstallerError.h"
 
 #include <QDir>
 
 #include <windows.h>
 
+#include <cerrno>
 #include <string>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The folder opened for listing its entries, or the system's error code.
-struct OpenedFolder {
+// An item opened with the given access (a folder with FILE_LIST_DIRECTORY
+// for listing its entries), or the system's error code.
+struct OpenedItem {
     HANDLE handle = INVALID_HANDLE_VALUE;
     DWORD error = 0;
 
-    explicit OpenedFolder(const QString& path) {
+    OpenedItem(const QString& path, DWORD access) {
         // Backup semantics let CreateFileW open a folder; sharing everything
-        // keeps the folder free for every other program meanwhile.
-        handle = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(),
-                               FILE_LIST_DIRECTORY,
+        // keeps the item free for every other program meanwhile.
+        handle = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), access,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             error = ::GetLastError();
     }
-    ~OpenedFolder() {
+    ~OpenedItem() {
         if (handle != INVALID_HANDLE_VALUE)
             ::CloseHandle(handle);
     }
-    OpenedFolder(const OpenedFolder&) = delete;
-    OpenedFolder& operator=(const OpenedFolder&) = delete;
+    OpenedItem(const OpenedItem&) = delete;
+    OpenedItem& operator=(const OpenedItem&) = delete;
 };
 
 bool isMissing(DWORD error) {
@@ -40,9 +43,10 @@ bool isMissing(DWORD error) {
            error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
 }
 
-// The system's own sentence for an error code, without its line break.
+// The reason for an error code in the words used on every system ("No such
+// file or directory").
 QString errorText(DWORD error) {
-    return qt_error_string(static_cast<int>(error)).trimmed();
+    return systemErrorText(errnoFromWin32(error));
 }
 
 // Which item an open handle is, or false with the system's error code.
@@ -63,12 +67,25 @@ quint64 fileIndex(const BY_HANDLE_FILE_INFORMATION& info) {
 
 } // namespace
 
+bool nativeSettingsAreAFile() {
+    return false;
+}
+
+std::optional<ItemIdentity> itemIdentity(const QString& path) {
+    const OpenedItem opened(path, FILE_READ_ATTRIBUTES);
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD code = opened.error;
+    if (code != 0 || !identify(opened.handle, &info, &code))
+        return std::nullopt;
+    return ItemIdentity{info.dwVolumeSerialNumber, fileIndex(info)};
+}
+
 std::optional<QByteArray> FolderBookmarks::create(const QString& folder, QString* error) const {
     if (!isAbsoluteDiskPath(folder)) {
         *error = u"%1 is not an absolute path."_s.arg(folder);
         return std::nullopt;
     }
-    const OpenedFolder opened(folder);
+    const OpenedItem opened(folder, FILE_LIST_DIRECTORY);
     BY_HANDLE_FILE_INFORMATION info{};
     DWORD code = opened.error;
     if (code != 0 || !identify(opened.handle, &info, &code)) {
@@ -76,7 +93,7 @@ std::optional<QByteArray> FolderBookmarks::create(const QString& folder, QString
         return std::nullopt;
     }
     if (!isFolder(info)) {
-        *error = u"%1: %2"_s.arg(folder, errorText(ERROR_DIRECTORY));
+        *error = u"%1: %2"_s.arg(folder, systemErrorText(ENOTDIR));
         return std::nullopt;
     }
     return encodeBookmarkRecord(BookmarkRecord{folder, info.dwVolumeSerialNumber, fileIndex(info)});
@@ -90,7 +107,7 @@ std::optional<FolderBookmarks::Resolved> FolderBookmarks::resolve(const QByteArr
         return std::nullopt;
     }
     const BookmarkRecord& record = *decoding.record;
-    const OpenedFolder opened(record.path);
+    const OpenedItem opened(record.path, FILE_LIST_DIRECTORY);
     BY_HANDLE_FILE_INFORMATION info{};
     DWORD code = opened.error;
     if (code != 0 || !identify(opened.handle, &info, &code)) {
@@ -110,7 +127,7 @@ std::optional<FolderBookmarks::Resolved> FolderBookmarks::resolve(const QByteArr
 
 // A folder that this process can open for listing can be read and searched.
 bool FolderBookmarks::mayReadAndSearch(const QString& folder) {
-    const OpenedFolder opened(folder);
+    const OpenedItem opened(folder, FILE_LIST_DIRECTORY);
     BY_HANDLE_FILE_INFORMATION info{};
     DWORD code = opened.error;
     return code == 0 && identify(opened.handle, &info, &code) && isFolder(info);
