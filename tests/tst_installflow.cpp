@@ -148,34 +148,53 @@ void TestInstallFlow::installsAllThreeComponents() {
     QVERIFY(m->piPresent());
 
     // The exact log; folders are walked in name order, so it is the same every run.
-    const QStringList expected{
-        u"Starting installation\u2026"_s,
-        u"\u2022 Source XPPython3: "_s + f.resource(u"xppython3/XPPython3"_s),
-        u"\u2022 Destination: "_s + f.xppython3(),
-        u"\u2022 Copied XPPython3 \u2192 OK"_s,
-        u"\u2022 version.json written"_s,
-        u"\u2022 Dropping quarantine on XPPython3\u2026"_s,
-        u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s,
+#ifdef _WIN32
+    // No win_x64 folder in the bundle: the whole XPPython3 folder is cleared,
+    // and both plugin files in it are signed (a no-op there).
+    const QStringList xppython3Marks{
+        u"\u2022 Quarantine remaining under XPPython3: 0 item(s)"_s,
+        u"\u2022 Clearing quarantine (native, strong) in XPPython3\u2026"_s,
+        u"\u2705 Quarantine cleared under XPPython3"_s,
+        u"\u2022 No quarantine left under XPPython3; helper not needed."_s,
+        u"\u2022 Code-signed XPPython3.xpl (status 0)"_s,
+        u"\u2022 Code-signed XPPython3.xpl (status 0)"_s,
+    };
+#else
+    const QStringList xppython3Marks{
         u"\u2022 Quarantine remaining under XPPython3/mac_x64: 0 item(s)"_s,
         u"\u2022 Quarantine remaining under XPPython3/mac_arm64: 0 item(s)"_s,
         u"\u2022 Clearing quarantine (native, strong) in mac_x64\u2026"_s,
         u"\u2705 Quarantine cleared under mac_x64"_s,
         u"\u2022 No quarantine left under mac_x64; helper not needed."_s,
         u"\u2022 Code-signed XPPython3.xpl (status 0)"_s,
-        u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s,
-        u"PI src: "_s + f.resource(u"PI_C172TouchPortal.py"_s),
-        u"Ensured PythonPlugins dir: "_s + f.pythonPlugins(),
-        u"PI copied to: "_s + f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s,
-        u"aircraft_capabilities.json copied to: "_s + f.pythonPlugins() +
-            u"/aircraft_capabilities.json"_s,
-        u"\u2022 Dropping quarantine on PythonPlugins & PI\u2026"_s,
-        u"\u2022 Install X\u2011Plane Plugin Vantelo completed"_s,
-        u"\u2022 Set executable on launcher.py"_s,
-        u"\u2022 Code-signed launcher.py (status 0)"_s,
-        u"\u2022 Set executable on tp-xplane-cessna-plugin-macos"_s,
-        u"\u2022 Code-signed tp-xplane-cessna-plugin-macos (status 0)"_s,
-        u"\u2022 Install Touch Portal Plugin completed"_s,
     };
+#endif
+    const QStringList expected =
+        QStringList{
+            u"Starting installation\u2026"_s,
+            u"\u2022 Source XPPython3: "_s + f.resource(u"xppython3/XPPython3"_s),
+            u"\u2022 Destination: "_s + f.xppython3(),
+            u"\u2022 Copied XPPython3 \u2192 OK"_s,
+            u"\u2022 version.json written"_s,
+            u"\u2022 Dropping quarantine on XPPython3\u2026"_s,
+            u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s,
+        } +
+        xppython3Marks +
+        QStringList{
+            u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s,
+            u"PI src: "_s + f.resource(u"PI_C172TouchPortal.py"_s),
+            u"Ensured PythonPlugins dir: "_s + f.pythonPlugins(),
+            u"PI copied to: "_s + f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s,
+            u"aircraft_capabilities.json copied to: "_s + f.pythonPlugins() +
+                u"/aircraft_capabilities.json"_s,
+            u"\u2022 Dropping quarantine on PythonPlugins & PI\u2026"_s,
+            u"\u2022 Install X\u2011Plane Plugin Vantelo completed"_s,
+            u"\u2022 Set executable on launcher.py"_s,
+            u"\u2022 Code-signed launcher.py (status 0)"_s,
+            u"\u2022 Set executable on tp-xplane-cessna-plugin-macos"_s,
+            u"\u2022 Code-signed tp-xplane-cessna-plugin-macos (status 0)"_s,
+            u"\u2022 Install Touch Portal Plugin completed"_s,
+        };
     const QStringList logged = m_home->logMessages();
     QCOMPARE(m->log(), logged);
     QCOMPARE(logged, expected);
