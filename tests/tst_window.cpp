@@ -9,8 +9,8 @@
 #include "ui/Indicators.h"
 #include "ui/MaintenanceDialog.h"
 #include "ui/ProgressPage.h"
-#include "ui/StatusBlock.h"
 #include "ui/QuorvinApp.h"
+#include "ui/StatusBlock.h"
 #include "ui/Theme.h"
 #include "ui/WizardView.h"
 

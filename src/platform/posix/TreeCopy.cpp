@@ -1,7 +1,7 @@
 #include "TreeCopy.h"
 
-#include "PosixFiles.h"
 #include "FileSystem.h"
+#include "PosixFiles.h"
 
 #include <cerrno>
 #include <cstring>
