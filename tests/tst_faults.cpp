@@ -11,6 +11,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStorageInfo>
 #include <QTest>
@@ -1150,6 +1151,14 @@ private Q_SLOTS:
     void oneWindowPerUser() {
         const ProgramBundle bundle(path(u"bundle"_s));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ProgramBundle::runtimeFolder(m_home)));
+#ifdef _WIN32
+        // There the window's lock and pipe are named after the local
+        // application data folder, which the launches take from their home.
+        const QByteArray oldLocalData = qgetenv("LOCALAPPDATA");
+        const auto restore = qScopeGuard([&] { qputenv("LOCALAPPDATA", oldLocalData); });
+        qputenv("LOCALAPPDATA",
+                QDir::toNativeSeparators(m_home + u"/AppData/Local"_s).toLocal8Bit());
+#endif
         {
             SingleWindow held;
             QCOMPARE(held.claim(), SingleWindow::Claim::mine);
