@@ -62,23 +62,6 @@ StopSignals::~StopSignals() {
     signalPipe[0] = signalPipe[1] = -1;
 }
 
-QString StopSignals::name(int signal) {
-    switch (signal) {
-    case SIGINT:
-        return u"SIGINT"_s;
-    case SIGTERM:
-        return u"SIGTERM"_s;
-    default:
-        return u"signal %1"_s.arg(signal);
-    }
-}
-
-void StopSignals::receive(int signal) {
-    if (m_first == 0)
-        m_first = signal;
-    Q_EMIT arrived(signal);
-}
-
 // A process whose standard output is a closed pipe would die of SIGPIPE at
 // its next write; ignored, the write fails with EPIPE instead.
 void keepRunningWithoutOutput() {

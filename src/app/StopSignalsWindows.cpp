@@ -75,25 +75,6 @@ StopSignals::~StopSignals() {
     handover().released.notify_all();
 }
 
-QString StopSignals::name(int signal) {
-    switch (signal) {
-    case SIGINT:
-        return u"SIGINT"_s;
-    case SIGTERM:
-        return u"SIGTERM"_s;
-    case SIGBREAK:
-        return u"SIGBREAK"_s;
-    default:
-        return u"signal %1"_s.arg(signal);
-    }
-}
-
-void StopSignals::receive(int signal) {
-    if (m_first == 0)
-        m_first = signal;
-    Q_EMIT arrived(signal);
-}
-
 // Windows sends no signal for a closed pipe: the write fails and the work
 // goes on.
 void keepRunningWithoutOutput() {}
