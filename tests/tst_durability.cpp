@@ -131,6 +131,12 @@ public:
     }
 };
 
+// A rename that moves one item, replacing nothing or anything.
+bool isPlainRename(const Call& call) {
+    return call.op == u"renameat"_s ||
+           (call.op == u"renameat2"_s && (call.flags == 0 || call.flags == RENAME_NOREPLACE));
+}
+
 QString describe(const std::vector<Call>& recorded) {
     QStringList lines;
     for (const Call& call : recorded)
@@ -199,8 +205,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < qsizetype(recorded.size()); ++i) {
             const Call& call = recorded[std::size_t(i)];
             const bool exchange = call.op == u"renameat2"_s && (call.flags & RENAME_EXCHANGE);
-            if (call.to == destination() && (exchange || call.op == u"renameat"_s ||
-                                             (call.op == u"renameat2"_s && call.flags == 0)))
+            if (call.to == destination() && (exchange || isPlainRename(call)))
                 placed = i;
             if (call.op == u"syncfs"_s && synced < 0)
                 synced = i;
@@ -242,7 +247,7 @@ private Q_SLOTS:
             if (failing == u"aside"_s && call.from == target && !exchange)
                 return EIO;
             // Only the copy's move; putting the old item back must work.
-            if (failing == u"into place"_s && call.to == target && call.op == u"renameat"_s &&
+            if (failing == u"into place"_s && call.to == target && isPlainRename(call) &&
                 call.from.contains(u".new-"_s))
                 return EIO;
             return 0;

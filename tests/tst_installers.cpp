@@ -22,26 +22,41 @@ private Q_SLOTS:
         m_home.reset();
     }
 
-    void pluginFallsBackToTheXPPython3Folder() {
-        const InstallFixture& f = *m_fixture;
-        writeFile(f.pythonPlugins(), "a file in the way");
-        ModelUnderTest m = makeInstallModel(f);
-        m->installXPlanePI();
-        m.queues->runPendingMainTasks();
+    // XPPython3 loads plugins from PythonPlugins alone: with something else
+    // under that name the step installs nothing anywhere, and says what to do.
+    void aPythonPluginsThatIsNoFolderFailsTheStepBeforeWriting_data() {
+        QTest::addColumn<QString>("inTheWay");
+        QTest::newRow("a file") << u"file"_s;
+#ifndef _WIN32 // Wine cannot make links
+        QTest::newRow("a link to a file") << u"link"_s;
+        QTest::newRow("a dangling link") << u"dangling"_s;
+#endif
+    }
 
-        const QString fallback = f.xppython3();
-        QCOMPARE(treeOf(fallback),
-                 (QStringList{u"PI_C172TouchPortal.py"_s, u"aircraft_capabilities.json"_s,
-                              u"version.json"_s}));
-        const QStringList log = m->log();
-        QCOMPARE(log.at(1).left(32), u"Creating PythonPlugins failed (C"_s);
-        QVERIFY2(log.at(1).endsWith(u"Not a directory), fallback to XPPython3"_s),
-                 qPrintable(log.at(1)));
-        QCOMPARE(log.at(2), u"Ensured XPPython3 dir: "_s + fallback);
-        // What the model shows comes from the PythonPlugins folder, which holds no plugin.
+    void aPythonPluginsThatIsNoFolderFailsTheStepBeforeWriting() {
+        QFETCH(QString, inTheWay);
+        const InstallFixture& f = *m_fixture;
+        const QString plugins = f.xplane() + u"/Resources/plugins"_s;
+        writeFile(plugins + u"/other.txt"_s, "a file in the way");
+        if (inTheWay == u"file"_s)
+            writeFile(f.pythonPlugins(), "a file in the way");
+        else
+            QVERIFY(QFile::link(inTheWay == u"link"_s ? plugins + u"/other.txt"_s
+                                                      : plugins + u"/gone"_s,
+                                f.pythonPlugins()));
+        const QStringList before = contentSnapshot(plugins);
+        ModelUnderTest m = makeInstallModel(f);
+        try {
+            m->installXPlanePI();
+            QFAIL("the step succeeded");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.message(),
+                     f.pythonPlugins() + u" is not a folder: move it away, then press Retry."_s);
+        }
+        m.queues->runPendingMainTasks();
+        QCOMPARE(contentSnapshot(plugins), before);
+        QCOMPARE(m->log(), QStringList{u"PI src: "_s + f.resource(u"PI_C172TouchPortal.py"_s)});
         QVERIFY(!m->piPresent());
-        QCOMPARE(m->installedPI_Version(), std::nullopt);
-        QCOMPARE(readFile(f.pythonPlugins()), QByteArray("a file in the way"));
     }
 
     void pluginWithoutDataFileWarnsAndSucceeds() {
@@ -60,19 +75,22 @@ private Q_SLOTS:
         QCOMPARE(m->installedPI_Version(), std::optional(u"1.2.0"_s));
     }
 
-    void pluginWithoutVersionFileFailsAfterCopying() {
+    // The version record goes in with the plugin: without it nothing goes in.
+    void pluginWithoutVersionFileChangesNothing() {
         const InstallFixture& f = *m_fixture;
+        writeFile(f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s, "earlier plugin");
+        writeFile(f.pythonPlugins() + u"/version.json"_s, R"({"pi_plugin": "1.1.0"})");
+        const QStringList before = contentSnapshot(f.pythonPlugins());
         QVERIFY(QFile::remove(f.resource(u"version.json"_s)));
         ModelUnderTest m = makeInstallModel(f);
-        QVERIFY_THROWS_EXCEPTION(InstallerError, m->installXPlanePI());
         try {
             m->installXPlanePI();
+            QFAIL("the step succeeded");
         } catch (const InstallerError& error) {
             QCOMPARE(error.code(), 90);
             QCOMPARE(error.message(), u"Bundle version.json missing"_s);
         }
-        QCOMPARE(treeOf(f.pythonPlugins()),
-                 (QStringList{u"PI_C172TouchPortal.py"_s, u"aircraft_capabilities.json"_s}));
+        QCOMPARE(contentSnapshot(f.pythonPlugins()), before);
     }
 
     void touchPortalWithoutExecutablesWarns() {

@@ -53,6 +53,8 @@ ScopedFolderAccess::~ScopedFolderAccess() {
 const QStringList xppython3PlatformFolders = xppython3PlatformFolderNames();
 const QStringList touchPortalExecutableNames{u"launcher.py"_s, u"tp-xplane-cessna-plugin-macos"_s};
 
-FileOpsWarning logLeftoversOf(InstallerModel& model) {
-    return [&model](const QString& warning) { model.logLine(u"\u26A0\uFE0F "_s + warning); };
+FileOpsLog logLeftoversOf(InstallerModel& model) {
+    return FileOpsLog(
+        [&model](const QString& warning) { model.logLine(u"\u26A0\uFE0F "_s + warning); },
+        [&model](const QString& done) { model.logLine(u"\u2022 "_s + done); });
 }

@@ -35,5 +35,6 @@ extern const QStringList xppython3PlatformFolders;
 // The Touch Portal plugin's executables, which the installer makes runnable.
 extern const QStringList touchPortalExecutableNames;
 
-// Logs what a replacing copy could not tidy up as a warning line of the step.
-FileOpsWarning logLeftoversOf(InstallerModel& model);
+// Logs what the file layer reports as lines of the step: what it could not
+// tidy up as warnings, interrupted work it finished as steps.
+FileOpsLog logLeftoversOf(InstallerModel& model);

@@ -227,8 +227,8 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
 
 bool InstallerModel::removeComponent(Step component) {
     const QString title = componentTitle(component);
-    QString folder; // the folder the component is removed from, locked throughout
-    QStringList items;
+    QString folder;    // the folder the component is removed from, locked throughout
+    QStringList names; // its items there
     std::optional<ScopedFolderAccess> access;
     if (component == Step::installXPPython || component == Step::installPI) {
         const std::optional<QString> xplane = xplanePath();
@@ -238,20 +238,18 @@ bool InstallerModel::removeComponent(Step component) {
         const QString plugins = childPath(*xplane, u"Resources/plugins"_s);
         if (component == Step::installXPPython) {
             folder = plugins;
-            items = {childPath(plugins, u"XPPython3"_s)};
+            names = {u"XPPython3"_s};
         } else {
             // Our files one by one: PythonPlugins holds other plugins too.
             folder = childPath(plugins, u"PythonPlugins"_s);
-            items = {childPath(folder, pluginFileName), childPath(folder, capabilitiesFileName)};
-            if (isOurPluginVersionFile(childPath(folder, versionFileName)))
-                items.append(childPath(folder, versionFileName));
+            names = {pluginFileName, capabilitiesFileName, versionFileName};
         }
     } else {
         const std::optional<QString> plugins = touchPortalPlugins();
         if (!plugins)
             throw InstallerError::installer(12, u"Touch Portal plugins folder not set"_s);
         folder = *plugins;
-        items = {childPath(folder, tpPluginFolderName)};
+        names = {tpPluginFolderName};
     }
 
     try {
@@ -259,9 +257,16 @@ bool InstallerModel::removeComponent(Step component) {
         std::optional<FolderLock> lock;
         if (itemExists(folder)) {
             lock.emplace(folder);
-            for (const QString& item : std::as_const(items)) {
-                if (itemExists(item))
-                    present.append(item);
+            // What an interrupted installation or removal left goes first,
+            // whether or not the component is still there.
+            FileTransaction(systemFilePrimitives(), logLeftoversOf(*this))
+                .finishInterrupted(folder, names);
+            for (const QString& name : std::as_const(names)) {
+                const QString item = childPath(folder, name);
+                // Another plugin's version.json of that name stays.
+                if (itemExists(item) && (name != versionFileName || component != Step::installPI ||
+                                         isOurPluginVersionFile(item)))
+                    present.append(name);
             }
         }
         if (present.isEmpty()) {
@@ -270,10 +275,11 @@ bool InstallerModel::removeComponent(Step component) {
         }
         refuseIfInUse(component);
         logLine(u"\u2022 Removing %1 from %2\u2026"_s.arg(title, folder));
-        for (const QString& item : std::as_const(present)) {
-            removeCrashSafely(item, logLeftoversOf(*this));
-            logLine(u"\u2022 Removed "_s + item);
-        }
+        // All of the component's items leave together, or none does.
+        const QStringList removed =
+            FileTransaction(systemFilePrimitives(), logLeftoversOf(*this)).remove(folder, present);
+        for (const QString& name : removed)
+            logLine(u"\u2022 Removed "_s + childPath(folder, name));
     } catch (const InstallerError& error) {
         logLine(u"\u274C Removing %1 failed: %2"_s.arg(title, error.message()));
         refreshInstalledStates();

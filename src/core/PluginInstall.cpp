@@ -5,9 +5,36 @@
 #include "InstallerError.h"
 #include "InstallerModel.h"
 
+#include "platform/ItemStatus.h"
+#include "platform/PathBytes.h"
+
 #include <QFileInfo>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// PythonPlugins, created when missing. Something else under its name, or a
+// folder that cannot be made, fails the step with what to do about it.
+void ensurePythonPluginsFolder(const QString& folder) {
+    const QByteArray path = pathBytes(folder);
+    try {
+        createFolderWithParents(folder);
+    } catch (const InstallerError& error) {
+        const ItemStatus status = itemStatus(path.constData());
+        if (status.error == 0 && targetStatus(path.constData()).type != ItemType::folder)
+            throw InstallerError(
+                error.domain(), ENOTDIR,
+                u"%1 is not a folder: move it away, then press Retry."_s.arg(folder));
+        throw InstallerError(error.domain(), error.code(),
+                             error.message() +
+                                 u". Make sure it can be created, then press Retry."_s);
+    }
+}
+
+} // namespace
 
 void InstallerModel::installXPlanePI() {
     const std::optional<QString> xplane = xplanePath();
@@ -28,32 +55,29 @@ void InstallerModel::installXPlanePI() {
 
     const QString pluginsFolder = childPath(*xplane, u"Resources/plugins"_s);
     const QString pythonPlugins = childPath(pluginsFolder, u"PythonPlugins"_s);
-    QString target = pythonPlugins;
-    requireFreeSpace(*this,
-                     {pluginSource, childPath(*resources, u"aircraft_capabilities.json"_s),
-                      childPath(*resources, u"version.json"_s)},
-                     pythonPlugins);
-    try {
-        createFolderWithParents(pythonPlugins);
-        logLine(u"Ensured PythonPlugins dir: "_s + pythonPlugins);
-    } catch (const InstallerError& error) {
-        logLine(
-            u"Creating PythonPlugins failed (%1), fallback to XPPython3"_s.arg(error.message()));
-        target = childPath(pluginsFolder, u"XPPython3"_s);
-        createFolderWithParents(target);
-        logLine(u"Ensured XPPython3 dir: "_s + target);
-    }
-
-    // One installation at a time in the target folder, for the whole step.
-    const FolderLock lock(target);
-    const QString pluginFile = childPath(target, u"PI_C172TouchPortal.py"_s);
-    copyOverwrite(pluginSource, pluginFile, logLeftoversOf(*this));
-    logLine(u"PI copied to: "_s + pluginFile);
-
     const QString dataSource = childPath(*resources, u"aircraft_capabilities.json"_s);
-    if (QFileInfo::exists(dataSource)) {
-        const QString dataFile = childPath(target, u"aircraft_capabilities.json"_s);
-        copyOverwrite(dataSource, dataFile, logLeftoversOf(*this));
+    requireFreeSpace(*this, {pluginSource, dataSource, childPath(*resources, u"version.json"_s)},
+                     pythonPlugins);
+    // XPPython3 loads plugins from PythonPlugins alone: when that cannot be
+    // had, nothing is installed anywhere else.
+    ensurePythonPluginsFolder(pythonPlugins);
+    logLine(u"Ensured PythonPlugins dir: "_s + pythonPlugins);
+
+    // One installation at a time in the folder, for the whole step.
+    const FolderLock lock(pythonPlugins);
+    // The plugin, its data file and its version record are one set: all of
+    // them take their places, or none does.
+    std::vector<ComponentItem> items{{u"PI_C172TouchPortal.py"_s, pluginSource}};
+    const bool withData = QFileInfo::exists(dataSource);
+    if (withData)
+        items.push_back({u"aircraft_capabilities.json"_s, dataSource});
+    items.push_back({u"version.json"_s, bundleVersionFileURL()});
+    FileTransaction(systemFilePrimitives(), logLeftoversOf(*this)).place(pythonPlugins, items);
+
+    const QString pluginFile = childPath(pythonPlugins, u"PI_C172TouchPortal.py"_s);
+    logLine(u"PI copied to: "_s + pluginFile);
+    if (withData) {
+        const QString dataFile = childPath(pythonPlugins, u"aircraft_capabilities.json"_s);
         dropQuarantineRecursively(dataFile);
         logLine(u"aircraft_capabilities.json copied to: "_s + dataFile);
     } else {
@@ -62,10 +86,10 @@ void InstallerModel::installXPlanePI() {
             u"components will be disabled"_s);
     }
 
-    writeVersionJSON(target);
-
     logLine(u"\u2022 Dropping quarantine on PythonPlugins & PI\u2026"_s);
     dropQuarantineRecursively(pluginFile);
+    // The version record is the installer's own, never a download.
+    removeQuarantineNative(childPath(pythonPlugins, u"version.json"_s));
 
     // The model reports what the PythonPlugins folder holds, also after a fallback.
     m_queues->postMain([this, pythonPlugins] {

@@ -1,10 +1,8 @@
 #include "StagingNames.h"
 
-#include "InstallerError.h"
 #include "platform/PathBytes.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -32,18 +30,18 @@ bool isUtf8Continuation(char c) {
 
 } // namespace
 
-StagingNames StagingNames::inWorkFolder(const std::string& name, Limits limits) {
+StagingNames StagingNames::inWorkFolder(const std::string& name, NameLimits limits) {
     return StagingNames(name, "", {".new-", ".old-", ".del-"}, limits);
 }
 
-StagingNames StagingNames::besideDestination(const std::string& name, Limits limits) {
+StagingNames StagingNames::besideDestination(const std::string& name, NameLimits limits) {
     return StagingNames(name, ".", {".quorvin-new-", ".quorvin-old-", ".quorvin-del-"}, limits);
 }
 
 StagingNames::StagingNames(const std::string& name, const std::string& prefix,
-                           std::array<std::string, 3> markers, Limits limits)
+                           std::array<std::string, 3> markers, NameLimits limits)
     : m_markers(std::move(markers)) {
-    const std::size_t room = limits.maxName - prefix.size() - m_markers[0].size() - kRandomLength;
+    const std::size_t room = limits.maxBytes - prefix.size() - m_markers[0].size() - kRandomLength;
     if (name.size() <= room) {
         m_stem = prefix + name;
         return;
@@ -81,62 +79,7 @@ bool StagingNames::matchesAny(const std::string& entry) const {
 }
 
 QString joinPath(const std::string& folder, const std::string& name) {
-    const std::string joined = folder == "/" ? "/" + name : folder + "/" + name;
-    return pathFromBytes(QByteArray(joined.data(), static_cast<qsizetype>(joined.size())));
-}
-
-std::string workFolderPath(const std::string& parent) {
-    return (parent == "/" ? "" : parent) + "/" + kWorkFolder;
-}
-
-void clearInterruptedCopies(const StagingFolder& folder, const StagingNames& names,
-                            bool destinationExists, const FileOpsWarning& warn) {
-    for (const std::string& entry : folder.entries) {
-        if (!destinationExists && names.matches(entry, StagingNames::aside) &&
-            folder.putBack(entry)) {
-            destinationExists = true;
-            continue;
-        }
-        if (!names.matchesAny(entry))
-            continue;
-        if (const int error = folder.removeTree(entry); error != 0 && warn)
-            warn(u"Could not remove %1 left by an earlier installation: %2"_s.arg(
-                joinPath(folder.path, entry), systemErrorText(error)));
-    }
-}
-
-void discardFromWorkFolder(const StagingFolder& work, std::string item, const StagingNames& names,
-                           const QString& resistMessage, const FileOpsWarning& warn) {
-    const std::string doomed = names.fresh(StagingNames::doomed);
-    if (work.rename(item, doomed) == 0)
-        item = doomed;
-    if (const int error = work.removeTree(item); error != 0 && warn)
-        warn(resistMessage.arg(joinPath(work.path, item), systemErrorText(error)));
-}
-
-std::string buildStagingCopy(const StagingNames& names,
-                             const std::function<void(const std::string&)>& copy,
-                             const std::function<void(const std::string&)>& removeTree,
-                             const QString& from, const QString& to) {
-    for (int attempt = 0;; ++attempt) {
-        const std::string staging = names.fresh(StagingNames::copy);
-        try {
-            copy(staging);
-            return staging;
-        } catch (const CopyFailure& failure) {
-            const bool nameTaken = failure.relative.empty() && failure.error == EEXIST;
-            if (nameTaken && attempt < 8)
-                continue; // nothing of ours is there
-            if (!nameTaken)
-                removeTree(staging);
-            if (failure.relative.empty())
-                throw InstallerError::fromErrno(failure.error,
-                                                StagingMessages::copyFailed(from, to));
-            const QString below = pathFromBytes(QByteArray::fromStdString(failure.relative));
-            throw InstallerError::fromErrno(failure.error,
-                                            StagingMessages::copyFailed(from + below, to + below));
-        }
-    }
+    return pathFromBytes(QByteArray::fromStdString(joinPathBytes(folder, name)));
 }
 
 namespace StagingMessages {
@@ -172,13 +115,3 @@ QString removedItemResists() {
 }
 
 } // namespace StagingMessages
-
-QString lastPathComponent(const QString& path, QStringView separators) {
-    qsizetype end = path.size();
-    while (end > 1 && separators.contains(path[end - 1]))
-        --end;
-    qsizetype start = end;
-    while (start > 0 && !separators.contains(path[start - 1]))
-        --start;
-    return path.mid(start, end - start);
-}

@@ -27,8 +27,14 @@ void InstallerModel::installTPPlugin() {
     // One installation at a time in the plugins folder, for the whole step.
     const FolderLock lock(*plugins);
     const QString pluginFolder = childPath(*plugins, u"xplane-touchportal-vantelo-plugin"_s);
-    copyOverwrite(source, pluginFolder, logLeftoversOf(*this));
-    writeVersionJSON(pluginFolder);
+    // The version record goes in with the plugin folder, never after it.
+    const QString versionFile = bundleVersionFileURL();
+    FileTransaction(systemFilePrimitives(), logLeftoversOf(*this))
+        .place(*plugins, {ComponentItem{u"xplane-touchportal-vantelo-plugin"_s,
+                                        source,
+                                        {{u"version.json"_s, versionFile}}}});
+    // The version record is the installer's own, never a download.
+    removeQuarantineNative(childPath(pluginFolder, u"version.json"_s));
 
     const QStringList& names = touchPortalExecutableNames;
     const QStringList executables = findExecutables(pluginFolder, names);

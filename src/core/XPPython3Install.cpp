@@ -35,11 +35,18 @@ void InstallerModel::installXPPython3() {
     const FolderLock lock(pluginsFolder);
     const QString destination = childPath(pluginsFolder, u"XPPython3"_s);
     logLine(u"\u2022 Destination: "_s + destination);
-    copyOverwrite(source, destination, logLeftoversOf(*this));
+    // The version record goes in with the folder, never after it.
+    const QString versionFile = childPath(*resources, u"version.json"_s);
+    const bool withVersion = QFileInfo::exists(versionFile);
+    ComponentItem xppython3{u"XPPython3"_s, source};
+    if (withVersion)
+        xppython3.additions.emplace_back(u"version.json"_s, versionFile);
+    FileTransaction(systemFilePrimitives(), logLeftoversOf(*this))
+        .place(pluginsFolder, {xppython3});
     logLine(u"\u2022 Copied XPPython3 \u2192 OK"_s);
-
-    if (QFileInfo::exists(childPath(*resources, u"version.json"_s))) {
-        writeVersionJSON(destination);
+    if (withVersion) {
+        // The version record is the installer's own, never a download.
+        removeQuarantineNative(childPath(destination, u"version.json"_s));
         logLine(u"\u2022 version.json written"_s);
     }
 

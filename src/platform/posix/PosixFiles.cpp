@@ -1,16 +1,10 @@
 #include "PosixFiles.h"
 
-#include "core/InstallerError.h"
-
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-using namespace Qt::StringLiterals;
 
 FileDescriptor::~FileDescriptor() {
     if (m_fd >= 0)
@@ -30,31 +24,6 @@ int FileDescriptor::close() {
     const int result = ::close(m_fd);
     m_fd = -1;
     return result;
-}
-
-QByteArray nativePath(const QString& path) {
-    const QByteArray bytes = QFile::encodeName(path);
-    if (bytes.isEmpty() || bytes.contains('\0'))
-        throw InstallerError::fromErrno(EINVAL, u"Invalid path \"%1\""_s.arg(path));
-    return bytes;
-}
-
-QString displayPath(const std::string& bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-ParentAndName splitPath(QByteArray path) {
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return {".", path.toStdString()};
-    return {slash == 0 ? std::string("/") : path.left(slash).toStdString(),
-            path.mid(slash + 1).toStdString()};
-}
-
-bool isUsableName(const std::string& name) {
-    return !name.empty() && name != "." && name != "..";
 }
 
 int listDirectory(int dirFd, std::vector<std::string>& names) {

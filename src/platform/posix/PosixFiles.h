@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
 #include <dirent.h>
 #include <memory>
 #include <string>
@@ -41,23 +38,6 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-// A path in the file system's byte form. A NUL inside would silently cut the
-// path short in every system call, so such a path is refused with an
-// InstallerError (EINVAL) naming it.
-QByteArray nativePath(const QString& path);
-
-QString displayPath(const std::string& bytes);
-
-// Splits "/a/b/c" (trailing slashes ignored) into the folder "/a/b" and the name "c".
-struct ParentAndName {
-    std::string parent;
-    std::string name;
-};
-ParentAndName splitPath(QByteArray path);
-
-// Not empty, ".", or "..".
-bool isUsableName(const std::string& name);
 
 // Appends the names in the folder dirFd ("." and ".." left out); 0 or the error met.
 int listDirectory(int dirFd, std::vector<std::string>& names);

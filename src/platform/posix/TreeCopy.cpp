@@ -14,10 +14,15 @@
 
 namespace {
 
+// Ends a copy at the first failure, with what the copy reports.
+struct CopyStop {
+    CopyOutcome outcome;
+};
+
 class TreeCopier {
 public:
     // Copies the item srcName in srcDir (st: its lstat) to dstName in dstDir,
-    // which must not exist yet. Throws CopyFailure.
+    // which must not exist yet. Throws CopyStop.
     void copyItem(int srcDir, const char* srcName, int dstDir, const char* dstName,
                   const struct stat& st) {
         if (S_ISREG(st.st_mode))
@@ -31,7 +36,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(int error) const { throw CopyFailure{error, m_relative}; }
+    [[noreturn]] void fail(int error) const { throw CopyStop{{error, m_relative}}; }
 
     void copyFile(int srcDir, const char* srcName, int dstDir, const char* dstName,
                   const struct stat& st) {
@@ -238,7 +243,12 @@ private:
 
 } // namespace
 
-void copyTree(int srcDir, const char* srcName, int dstDir, const char* dstName,
-              const struct stat& st) {
-    TreeCopier().copyItem(srcDir, srcName, dstDir, dstName, st);
+CopyOutcome copyTree(int srcDir, const char* srcName, int dstDir, const char* dstName,
+                     const struct stat& st) {
+    try {
+        TreeCopier().copyItem(srcDir, srcName, dstDir, dstName, st);
+    } catch (const CopyStop& stop) {
+        return stop.outcome;
+    }
+    return {};
 }

@@ -1,0 +1,86 @@
+#include "FolderLock.h"
+
+#include "InstallerError.h"
+#include "platform/PathBytes.h"
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The folders this process holds: each locked once, and released when the
+// last FolderLock on it goes. Keyed by the primitives too, so that a set of
+// stand-in primitives never meets the system's locks.
+struct HeldLock {
+    std::unique_ptr<HeldFolderLock> lock; // null where the file system cannot lock
+    int holders;
+};
+using HeldKey = std::pair<const FilePrimitives*, FileId>;
+
+std::mutex heldMutex;
+std::map<HeldKey, HeldLock>& heldLocks() {
+    static std::map<HeldKey, HeldLock> locks;
+    return locks;
+}
+
+QString openFailed(const QString& folder) {
+    return u"Could not open the folder %1"_s.arg(folder);
+}
+
+} // namespace
+
+QString FolderLock::busyMessage(const QString& folder) {
+    return u"Another installation into %1 is running. Try again when it has finished."_s.arg(
+        folder);
+}
+
+FolderLock::FolderLock(const QString& folder, FilePrimitives& files)
+    : m_files(files) {
+    const QByteArray path = pathBytes(folder);
+    if (path.isEmpty() || path.contains('\0'))
+        throw InstallerError::fromErrno(EINVAL, openFailed(folder));
+    int error = 0;
+    const std::unique_ptr<OpenFolder> open = files.openFolder(path.toStdString(), error);
+    if (!open)
+        throw InstallerError::fromErrno(error, openFailed(folder));
+    acquire(*open, folder);
+}
+
+FolderLock::FolderLock(OpenFolder& folder, const QString& displayPath, FilePrimitives& files)
+    : m_files(files) {
+    acquire(folder, displayPath);
+}
+
+void FolderLock::acquire(OpenFolder& folder, const QString& displayPath) {
+    if (const int error = m_files.identifyFolder(folder, m_id))
+        throw InstallerError::fromErrno(error, openFailed(displayPath));
+
+    std::lock_guard guard(heldMutex);
+    auto& locks = heldLocks();
+    const HeldKey key{&m_files, m_id};
+    if (const auto held = locks.find(key); held != locks.end()) {
+        ++held->second.holders;
+        return;
+    }
+    int error = 0;
+    std::unique_ptr<HeldFolderLock> lock = m_files.lock(folder, error);
+    if (error == EWOULDBLOCK)
+        throw InstallerError::installer(busyCode, busyMessage(displayPath));
+    if (!lock && error != 0)
+        throw InstallerError::fromErrno(error, openFailed(displayPath));
+    locks.emplace(key, HeldLock{std::move(lock), 1});
+}
+
+FolderLock::~FolderLock() {
+    std::lock_guard guard(heldMutex);
+    auto& locks = heldLocks();
+    const auto held = locks.find(HeldKey{&m_files, m_id});
+    if (held == locks.end() || --held->second.holders > 0)
+        return;
+    locks.erase(held); // ends the lock
+}
