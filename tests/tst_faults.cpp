@@ -330,6 +330,67 @@ int exitCodeOf(QProcess& process) {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+#ifndef _WIN32
+// The program run under strace, which acts at the Nth call of one system
+// call: "signal=KILL" kills the run as it enters that call (so exactly the
+// calls before it took effect), "delay_enter=3s" holds it there. A kill
+// point between two exact steps of a transaction, whatever the machine's speed.
+QProcess* startTraced(const ProgramBundle& bundle, const QString& syscall, const QString& action,
+                      int nth, const QStringList& arguments, const QString& home) {
+    QProcess* process = bundle.prepare(arguments, home);
+    process->setArguments(
+        QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + syscall,
+                    u"-e"_s, u"inject=%1:%2:when=%3"_s.arg(syscall, action, QString::number(nth)),
+                    u"--"_s, process->program()} +
+        arguments);
+    process->setProgram(u"strace"_s);
+    process->start();
+    return process;
+}
+
+// Why strace cannot stop a program here, or nothing when it can.
+QString straceUnavailable() {
+    QProcess probe;
+    probe.start(u"strace"_s, {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                              u"inject=getpid:error=EPERM"_s, u"true"_s});
+    if (!probe.waitForStarted())
+        return u"strace is not installed (scripts/setup installs it)"_s;
+    probe.waitForFinished();
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return u"strace cannot trace here: "_s +
+               QString::fromLocal8Bit(probe.readAllStandardError());
+    return {};
+}
+#endif
+
+// The Vantelo X-Plane plugin's files in a folder, by name, with their
+// contents; a missing file is absent.
+QMap<QString, QByteArray> pluginSetIn(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name :
+         {u"PI_C172TouchPortal.py"_s, u"aircraft_capabilities.json"_s, u"version.json"_s}) {
+        if (QFileInfo::exists(folder + u'/' + name))
+            files.insert(name, readFile(folder + u'/' + name));
+    }
+    return files;
+}
+
+// A bundle whose plugin files are those of version: each file says which.
+void givePluginVersion(const ProgramBundle& bundle, const QByteArray& version) {
+    bundle.write(u"version.json"_s, "{\"xplane_plugin\": \"4.3.0\", \"pi_plugin\": \"" + version +
+                                        "\", \"touchportal_plugin\": \"1.1.0\"}");
+    bundle.write(u"PI_C172TouchPortal.py"_s, "# plugin " + version + "\n");
+    bundle.write(u"aircraft_capabilities.json"_s, "{\"for\": \"" + version + "\"}");
+}
+
+QString pluginStatusLine(const QString& statusOutput) {
+    for (const QString& line : statusOutput.split(u'\n')) {
+        if (line.startsWith(u"X\u2011Plane Plugin \u2013 Vantelo (PI): "_s))
+            return line;
+    }
+    return {};
+}
+
 } // namespace
 
 // Faults a user's machine can have, met by `quorvin --install`: every case
@@ -817,11 +878,202 @@ private Q_SLOTS:
         }
         qInfo("%d kills stopped a removal midway", midway);
 
-        // The next removal clears what the killed ones left.
-        QCOMPARE(bundle.run(install, m_home).exitCode, 0);
+        // The next removal clears what the killed ones left, whether or not
+        // XPPython3 is still there, and says so.
+        const bool left = !stagingLeftovers(plugins).isEmpty();
         const ProgramRun run = bundle.run(uninstall, m_home);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(folderEntries(plugins), QStringList{});
+        if (left) {
+            const QStringList logged = run.logged();
+            QVERIFY2(logged.contains(u"\u2022 Cleared what an interrupted installation or "
+                                     u"removal left in "_s +
+                                     plugins) ||
+                         logged.contains(u"\u2022 Finished an interrupted removal in "_s + plugins),
+                     qPrintable(run.out));
+        }
+#endif
+    }
+
+    // The plugin's three files are one set: killed between any two of its
+    // steps (each copy made durable, the record written, each file moved in
+    // or out), the next run of the installer finds the earlier set or the
+    // new one, whole, and --status and --verify agree with what is there.
+    void killedPluginStepLeavesOneWholeSet() {
+#ifdef _WIN32
+        QSKIP("killing a run at an exact system call needs strace");
+#else
+        if (const QString why = straceUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const ProgramBundle older(path(u"bundle-a"_s));
+        const ProgramBundle newer(path(u"bundle-b"_s));
+        givePluginVersion(older, "1.1.0");
+        givePluginVersion(newer, "1.2.0");
+        const QString folder = m_xplane + u"/Resources/plugins/PythonPlugins"_s;
+        writeFile(folder + u"/PI_Someone_Else.py"_s, "another plugin");
+        const QStringList install{u"--install"_s, u"--pi-only"_s, u"--xplane"_s, m_xplane};
+        QCOMPARE(older.run(install, m_home).exitCode, 0);
+        const QMap<QString, QByteArray> olderSet = pluginSetIn(folder);
+        QCOMPARE(olderSet.size(), 3);
+
+        bool olderInstalled = true;
+        int kills = 0;
+        int completed = 0;
+        for (const QString& call : {u"renameat2"_s, u"fsync"_s, u"syncfs"_s}) {
+            for (int nth = 1; nth < 40; ++nth) {
+                const ProgramBundle& next = olderInstalled ? newer : older;
+                const QMap<QString, QByteArray> before = pluginSetIn(folder);
+                std::unique_ptr<QProcess> run(
+                    startTraced(next, call, u"signal=KILL"_s, nth, install, m_home));
+                QVERIFY(run->waitForFinished(120000));
+                const bool killed = run->exitStatus() != QProcess::NormalExit;
+                if (!killed)
+                    QCOMPARE(run->exitCode(), 0);
+
+                // The next run settles what the kill left before it reads.
+                const ProgramRun status = older.run({u"--status"_s}, m_home);
+                QCOMPARE(status.exitCode, 0);
+                const QMap<QString, QByteArray> now = pluginSetIn(folder);
+                const QString where = u"killed at %1 #%2"_s.arg(call, QString::number(nth));
+                QVERIFY2(now == olderSet || now == pluginSetIn(newer.resources()),
+                         qPrintable(where + u": a mix"_s));
+                olderInstalled = now == olderSet;
+                if (killed && now != before)
+                    ++completed;
+                QCOMPARE(pluginStatusLine(status.out),
+                         u"X\u2011Plane Plugin \u2013 Vantelo (PI): Installed v"_s +
+                             (olderInstalled ? u"1.1.0"_s : u"1.2.0"_s));
+                const ProgramRun verify =
+                    (olderInstalled ? older : newer).run({u"--verify"_s, u"--pi-only"_s}, m_home);
+                QVERIFY2(verify.exitCode == 0, qPrintable(where + u"\n"_s + verify.out));
+                QCOMPARE(readFile(folder + u"/PI_Someone_Else.py"_s), QByteArray("another plugin"));
+                if (!killed)
+                    break; // nth is past the run's last such call
+                ++kills;
+            }
+        }
+        qInfo("%d kills, %d of them settled to the new set", kills, completed);
+        QVERIFY(kills >= 6 && completed > 0 && completed < kills);
+
+        // The next installation leaves nothing of the killed runs behind.
+        QCOMPARE(newer.run(install, m_home).exitCode, 0);
+        QCOMPARE(stagingLeftovers(folder), QStringList());
+        QCOMPARE(pluginSetIn(folder), pluginSetIn(newer.resources()));
+#endif
+    }
+
+    // A removal of the plugin killed between any two of its steps leaves
+    // the whole set or none of it, never one file without the others.
+    void killedPluginRemovalLeavesTheSetOrNone() {
+#ifdef _WIN32
+        QSKIP("killing a run at an exact system call needs strace");
+#else
+        if (const QString why = straceUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const ProgramBundle bundle(path(u"bundle"_s));
+        const QString folder = m_xplane + u"/Resources/plugins/PythonPlugins"_s;
+        writeFile(folder + u"/PI_Someone_Else.py"_s, "another plugin");
+        const QStringList install{u"--install"_s, u"--pi-only"_s, u"--xplane"_s, m_xplane};
+        const QStringList uninstall{u"--uninstall"_s, u"--pi-only"_s, u"--xplane"_s, m_xplane};
+        QCOMPARE(bundle.run(install, m_home).exitCode, 0);
+        const QMap<QString, QByteArray> whole = pluginSetIn(folder);
+
+        int kills = 0;
+        for (const QString& call : {u"renameat2"_s, u"fsync"_s}) {
+            for (int nth = 1; nth < 40; ++nth) {
+                if (pluginSetIn(folder).isEmpty())
+                    QCOMPARE(bundle.run(install, m_home).exitCode, 0);
+                std::unique_ptr<QProcess> run(
+                    startTraced(bundle, call, u"signal=KILL"_s, nth, uninstall, m_home));
+                QVERIFY(run->waitForFinished(120000));
+                const bool killed = run->exitStatus() != QProcess::NormalExit;
+
+                const ProgramRun status = bundle.run({u"--status"_s}, m_home);
+                const QMap<QString, QByteArray> now = pluginSetIn(folder);
+                QVERIFY2(now == whole || now.isEmpty(),
+                         qPrintable(u"half removed after a kill at %1 #%2"_s.arg(
+                             call, QString::number(nth))));
+                QCOMPARE(pluginStatusLine(status.out),
+                         u"X\u2011Plane Plugin \u2013 Vantelo (PI): "_s +
+                             (now.isEmpty() ? u"Not installed"_s : u"Installed v1.2.0"_s));
+                const ProgramRun verify = bundle.run({u"--verify"_s, u"--pi-only"_s}, m_home);
+                QCOMPARE(verify.exitCode, now.isEmpty() ? 1 : 0);
+                QCOMPARE(readFile(folder + u"/PI_Someone_Else.py"_s), QByteArray("another plugin"));
+                if (!killed)
+                    break;
+                ++kills;
+            }
+        }
+        QVERIFY(kills >= 4);
+        // Whatever the killed removals left, the next removal clears.
+        if (pluginSetIn(folder).isEmpty())
+            QCOMPARE(bundle.run(install, m_home).exitCode, 0);
+        QCOMPARE(bundle.run(uninstall, m_home).exitCode, 0);
+        QCOMPARE(folderEntries(folder), QStringList{u"PI_Someone_Else.py"_s});
+#endif
+    }
+
+    // One file of an earlier plugin that cannot be replaced (immutable)
+    // fails the step, and the earlier set stays, byte for byte: the files
+    // already moved in go back.
+    void aPluginFileThatCannotBeReplacedKeepsTheEarlierSet_data() {
+        QTest::addColumn<QString>("stuck");
+        QTest::newRow("the plugin") << u"PI_C172TouchPortal.py"_s;
+        QTest::newRow("its data file") << u"aircraft_capabilities.json"_s;
+        QTest::newRow("its version record") << u"version.json"_s;
+    }
+
+    void aPluginFileThatCannotBeReplacedKeepsTheEarlierSet() {
+        QFETCH(QString, stuck);
+        const ProgramBundle older(path(u"bundle-a"_s));
+        const ProgramBundle newer(path(u"bundle-b"_s));
+        givePluginVersion(older, "1.1.0");
+        givePluginVersion(newer, "1.2.0");
+        const QString folder = m_xplane + u"/Resources/plugins/PythonPlugins"_s;
+        const QStringList install{u"--install"_s, u"--pi-only"_s, u"--xplane"_s, m_xplane};
+        QCOMPARE(older.run(install, m_home).exitCode, 0);
+        const QStringList before = contentSnapshot(folder);
+        if (const QString failure = m_immutable.set(folder + u'/' + stuck); !failure.isEmpty())
+            QSKIP(qPrintable(u"cannot make a file immutable: "_s + failure));
+
+        const ProgramRun run = newer.run(install, m_home);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(lastLine(run.err),
+                 u"Could not replace %1/%2: Operation not permitted"_s.arg(folder, stuck));
+        m_immutable.release();
+        QCOMPARE(contentSnapshot(folder), before);
+        QCOMPARE(pluginStatusLine(older.run({u"--status"_s}, m_home).out),
+                 u"X\u2011Plane Plugin \u2013 Vantelo (PI): Installed v1.1.0"_s);
+    }
+
+    // The plugin step holds its folder from its first change to its last:
+    // a second installer arriving while the first clears the marks of the
+    // files it just placed is refused and changes nothing.
+    void aSecondInstallerDuringThePluginStepIsRefused() {
+#ifdef _WIN32
+        QSKIP("holding a run at an exact system call needs strace");
+#else
+        if (const QString why = straceUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const ProgramBundle older(path(u"bundle-a"_s));
+        const ProgramBundle newer(path(u"bundle-b"_s));
+        givePluginVersion(older, "1.1.0");
+        givePluginVersion(newer, "1.2.0");
+        const QString folder = m_xplane + u"/Resources/plugins/PythonPlugins"_s;
+        const QStringList install{u"--install"_s, u"--pi-only"_s, u"--xplane"_s, m_xplane};
+        QCOMPARE(older.run(install, m_home).exitCode, 0);
+
+        // The first run is held as it clears the first mark after the move.
+        QFile::remove(logsFolderUnder(m_home) + u"/installer.log"_s); // the earlier run's
+        std::unique_ptr<QProcess> first(
+            startTraced(newer, u"removexattr"_s, u"delay_enter=3s"_s, 1, install, m_home));
+        QVERIFY(waitForLogged(m_home, u"PI copied to: "_s));
+        const ProgramRun second = older.run(install, m_home);
+        QCOMPARE(second.exitCode, 1);
+        QCOMPARE(lastLine(second.err), u"Another installation into %1 is running. Try again "
+                                       u"when it has finished."_s.arg(folder));
+        QCOMPARE(exitCodeOf(*first), 0);
+        QCOMPARE(pluginSetIn(folder), pluginSetIn(newer.resources()));
 #endif
     }
 

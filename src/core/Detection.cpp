@@ -105,6 +105,11 @@ QString othersNote(qsizetype others) {
         others);
 }
 
+void finishInterruptedInXPlane(InstallerModel& model, const QString& xplane) {
+    finishInterruptedWork(model, childPath(xplane, u"Resources/plugins"_s));
+    finishInterruptedWork(model, pythonPluginsFolder(xplane));
+}
+
 } // namespace
 
 void InstallerModel::detect() {
@@ -118,6 +123,7 @@ void InstallerModel::detect() {
         setXplanePath(xplane);
         setXplaneDetected(true);
         logLine(u"\u2022 X\u2011Plane (bookmarked): %1"_s.arg(*xplane));
+        finishInterruptedInXPlane(*this, *xplane);
         refreshInstalledStates();
     } else {
         // X-Plane's own list of installations, taken as it is, like the
@@ -129,6 +135,7 @@ void InstallerModel::detect() {
             setXplaneDetected(true);
             logLine(u"\u2022 X\u2011Plane (listed in %1): %2"_s.arg(listPath, *listed.folder) +
                     othersNote(listed.others));
+            finishInterruptedInXPlane(*this, *listed.folder);
             refreshInstalledStates();
         } else {
             if (!listed.problem.isEmpty())
@@ -143,6 +150,7 @@ void InstallerModel::detect() {
         setTouchPortalPlugins(plugins);
         setTpDetected(true);
         logLine(u"\u2022 Touch Portal (bookmarked): %1"_s.arg(*plugins));
+        finishInterruptedWork(*this, *plugins);
         refreshInstalledStates();
     } else {
         // The usual place is taken as it is: no bookmark, no access started.
@@ -151,6 +159,7 @@ void InstallerModel::detect() {
             setTouchPortalPlugins(usual);
             setTpDetected(true);
             logLine(u"\u2022 Touch Portal (default): %1"_s.arg(usual));
+            finishInterruptedWork(*this, usual);
             refreshInstalledStates();
         } else {
             setTpDetected(false);

@@ -265,7 +265,7 @@ public:
                                    leftoverResists());
         }
         if (cleared > 0)
-            note(u"Removed what an interrupted installation left in %1"_s);
+            note(u"Cleared what an interrupted installation or removal left in %1"_s);
     }
 
     // Removes the items of these names in the work folder, which nothing

@@ -7,20 +7,25 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <utility>
+#include <thread>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The folders this process holds: each locked once, and released when the
-// last FolderLock on it goes. Keyed by the primitives too, so that a set of
-// stand-in primitives never meets the system's locks.
+// The folders each thread of this process holds: each locked once, and
+// released when the last FolderLock on it goes. A lock nests within one
+// thread only (an install step and the copies it makes); another thread of
+// the same process meets it as any other process does, so that nothing read
+// or settled on one thread slips into a transaction running on another.
+// Keyed by the primitives too, so that stand-in primitives never meet the
+// system's locks.
 struct HeldLock {
     std::unique_ptr<HeldFolderLock> lock; // null where the file system cannot lock
     int holders;
 };
-using HeldKey = std::pair<const FilePrimitives*, FileId>;
+using HeldKey = std::tuple<const FilePrimitives*, FileId, std::thread::id>;
 
 std::mutex heldMutex;
 std::map<HeldKey, HeldLock>& heldLocks() {
@@ -62,7 +67,7 @@ void FolderLock::acquire(OpenFolder& folder, const QString& displayPath) {
 
     std::lock_guard guard(heldMutex);
     auto& locks = heldLocks();
-    const HeldKey key{&m_files, m_id};
+    const HeldKey key{&m_files, m_id, std::this_thread::get_id()};
     if (const auto held = locks.find(key); held != locks.end()) {
         ++held->second.holders;
         return;
@@ -79,7 +84,7 @@ void FolderLock::acquire(OpenFolder& folder, const QString& displayPath) {
 FolderLock::~FolderLock() {
     std::lock_guard guard(heldMutex);
     auto& locks = heldLocks();
-    const auto held = locks.find(HeldKey{&m_files, m_id});
+    const auto held = locks.find(HeldKey{&m_files, m_id, std::this_thread::get_id()});
     if (held == locks.end() || --held->second.holders > 0)
         return;
     locks.erase(held); // ends the lock

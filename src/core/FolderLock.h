@@ -9,9 +9,10 @@
 // users run them. No file is left behind, and the lock ends with the process,
 // also when the process is killed.
 //
-// Within one process the lock nests: a FolderLock on a folder that this
-// process holds already shares that lock (an installer holds its folder for
-// the whole step, and the copies it makes there lock it again).
+// Within one thread the lock nests: a FolderLock on a folder that this
+// thread holds already shares that lock (an installer holds its folder for
+// the whole step, and the copies it makes there lock it again). A FolderLock
+// ends on the thread that made it.
 class FolderLock {
 public:
     // Locks the folder at path, without waiting. Throws InstallerError: code

@@ -1,6 +1,7 @@
 #include "InstallSupport.h"
 #include "platform/PathBytes.h"
 
+#include "FolderLock.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
 #include "platform/ItemStatus.h"
@@ -57,4 +58,14 @@ FileOpsLog logLeftoversOf(InstallerModel& model) {
     return FileOpsLog(
         [&model](const QString& warning) { model.logLine(u"\u26A0\uFE0F "_s + warning); },
         [&model](const QString& done) { model.logLine(u"\u2022 "_s + done); });
+}
+
+void finishInterruptedWork(InstallerModel& model, const QString& folder) {
+    try {
+        FileTransaction(systemFilePrimitives(), logLeftoversOf(model))
+            .finishInterrupted(folder, {});
+    } catch (const InstallerError& error) {
+        if (error.domain() != u"Installer"_s || error.code() != FolderLock::busyCode)
+            model.logLine(u"\u26A0\uFE0F "_s + error.message());
+    }
 }

@@ -38,3 +38,9 @@ extern const QStringList touchPortalExecutableNames;
 // Logs what the file layer reports as lines of the step: what it could not
 // tidy up as warnings, interrupted work it finished as steps.
 FileOpsLog logLeftoversOf(InstallerModel& model);
+
+// Settles what a killed installation or removal left half done in folder,
+// before anything there is read, so that what is read is one whole set. An
+// installation at work there is left to finish its own; other problems are
+// logged as warnings.
+void finishInterruptedWork(InstallerModel& model, const QString& folder);

@@ -104,6 +104,10 @@ void count(ComponentCheck& check, Discrepancy kind) {
     }
 }
 
+QString parentOf(const QString& path) {
+    return path.left(path.lastIndexOf(u'/'));
+}
+
 std::string native(const QString& path) {
     return nativePath(path).toStdString();
 }
@@ -211,6 +215,7 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
     }
 
     const QString title = componentTitle(component);
+    finishInterruptedWork(*this, parentOf(items.first().second));
     logLine(u"\u2022 Verifying %1 in %2\u2026"_s.arg(title, items.first().second));
     check.installed = itemExists(items.first().second);
     if (check.installed) {
