@@ -1,6 +1,6 @@
 #include "../Bookmarks.h"
 
-#include "core/InstallerError.h"
+#include "../SystemErrorText.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "../Bookmarks.h"
 
 #include "../AbsolutePath.h"
+#include "../SystemErrorText.h"
 #include "WinFiles.h"
-#include "core/InstallerError.h"
 
 #include <QDir>
 
