@@ -1,5 +1,6 @@
-#include "../Bookmarks.h"
+#include "../FolderBookmarks.h"
 
+#include "../BookmarkRecord.h"
 #include "../SystemErrorText.h"
 
 #include <QFile>

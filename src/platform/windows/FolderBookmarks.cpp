@@ -1,6 +1,7 @@
-#include "../Bookmarks.h"
+#include "../FolderBookmarks.h"
 
 #include "../AbsolutePath.h"
+#include "../BookmarkRecord.h"
 #include "../SystemErrorText.h"
 #include "WinFiles.h"
 
