@@ -3,7 +3,8 @@
 // strings never name the same folder and nothing around the record is
 // silently ignored.
 
-#include "platform/Bookmarks.h"
+#include "platform/BookmarkRecord.h"
+#include "platform/FolderBookmarks.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "FileFixtures.h"
 #include "FolderTestSupport.h"
+#include "platform/BookmarkRecord.h"
 
 #include <QDir>
 #include <QFile>

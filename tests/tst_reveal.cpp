@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/Logger.h"
+#include "platform/RevealInFileManager.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -113,7 +114,7 @@ void TestReveal::fileManagerShowsTheLogsFolder() {
     QDesktopServices::setUrlHandler(u"file"_s, this, "openedWithoutFileManager");
     const auto unsetHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"file"_s); });
 
-    LoggerService::shared().revealInFinder();
+    revealInFileManager(LoggerService::logFilePath(), LoggerService::logFolderPath());
 
     const QString expectedTitle = LoggerService::logFolderPath() + u" - Thunar"_s;
     const auto fellBack = [this] {

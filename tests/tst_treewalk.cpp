@@ -1,8 +1,8 @@
 #include "FileFixtures.h"
 #include "TestSupport.h"
 
-#include "core/TreeWalk.h"
 #include "platform/PathBytes.h"
+#include "platform/TreeWalk.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 #include "FileOps.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
-#include "TreeWalk.h"
 #include "platform/ItemStatus.h"
 #include "platform/PathBytes.h"
+#include "platform/TreeWalk.h"
 
 #include <QFile>
 

@@ -3,9 +3,9 @@
 
 #include "InstallerError.h"
 #include "InstallerModel.h"
-#include "TreeWalk.h"
 #include "platform/DiskSpace.h"
 #include "platform/ItemStatus.h"
+#include "platform/TreeWalk.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemErrorText.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,6 +32,3 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
-
-// A readable text for a system error number ("No space left on device").
-QString systemErrorText(int errorNumber);

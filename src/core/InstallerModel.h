@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../platform/AppBundle.h"
-#include "../platform/Bookmarks.h"
+#include "../platform/FolderBookmarks.h"
 #include "../platform/FolderPanel.h"
 #include "../platform/SigningTool.h"
 #include "Logger.h"

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 // Writes installer.log in the log folder (~/Library/Logs/Quorvin; on Windows
 // %LOCALAPPDATA%\Quorvin\Logs) and echoes every entry to standard output.
 //
@@ -32,12 +30,6 @@ public:
     // never interleave. Once standard output has gone away (a closed pipe),
     // entries still go to the file and nothing more is printed.
     void append(const QString& line) const;
-
-    // Opens a file-manager window with the log file selected. Lives with the
-    // desktop integration, outside the core library. shown, when given, is
-    // called on the calling thread once it is known whether a file manager
-    // or folder window was asked to open (false: nothing could show it).
-    void revealInFinder(std::function<void(bool shown)> shown = {}) const;
 
     // "2026-12-12T13:26:20Z": UTC, whole seconds.
     static QString timestampNow();

@@ -1,9 +1,9 @@
 #include "../platform/Quarantine.h"
 #include "FileOps.h"
 #include "InstallerModel.h"
-#include "TreeWalk.h"
 #include "platform/ItemStatus.h"
 #include "platform/PathBytes.h"
+#include "platform/TreeWalk.h"
 
 #include <QFile>
 

@@ -14,6 +14,8 @@
 #include "StatusTag.h"
 #include "Theme.h"
 #include "WelcomePage.h"
+#include "core/Logger.h"
+#include "platform/RevealInFileManager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -597,17 +599,18 @@ void WizardView::restoreFocus(QWidget* previous) {
 void WizardView::openLogsFolder() {
     m_logsProblem->hide();
     const QPointer<WizardView> self(this);
-    LoggerService::shared().revealInFinder([self](bool shown) {
-        if (shown || !self)
-            return;
-        const QString path = LoggerService::logFilePath();
-        self->m_logsProblem->setText(
-            u"No file manager could show the logs folder. The log file is %1"_s.arg(path));
-        self->m_logsProblem->show();
-        self->m_model.logLine(
-            u"\u26A0\uFE0F Could not show the logs folder: no file manager answered. "
-            u"The log file is %1"_s.arg(path));
-    });
+    revealInFileManager(
+        LoggerService::logFilePath(), LoggerService::logFolderPath(), [self](bool shown) {
+            if (shown || !self)
+                return;
+            const QString path = LoggerService::logFilePath();
+            self->m_logsProblem->setText(
+                u"No file manager could show the logs folder. The log file is %1"_s.arg(path));
+            self->m_logsProblem->show();
+            self->m_model.logLine(
+                u"\u26A0\uFE0F Could not show the logs folder: no file manager answered. "
+                u"The log file is %1"_s.arg(path));
+        });
 }
 
 void WizardView::modelChanged(InstallerModel::Field field) {

@@ -1,4 +1,4 @@
-#include "core/Logger.h"
+#include "../RevealInFileManager.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,12 +9,13 @@
 
 using namespace Qt::StringLiterals;
 
-// Asks the desktop's file manager to show the log file selected; when no file
-// manager answers on the session bus, opens the log folder instead. Whether
-// either worked is reported, so that the window can say when nothing did.
-void LoggerService::revealInFinder(std::function<void(bool shown)> shown) const {
-    const QUrl fileUrl = QUrl::fromLocalFile(logFilePath());
-    const QUrl folderUrl = QUrl::fromLocalFile(logFolderPath());
+// Asks the desktop's file manager, on the session bus, to show the file
+// selected; when no file manager answers there, opens the folder with the
+// desktop's URL opener instead.
+void revealInFileManager(const QString& file, const QString& folder,
+                         std::function<void(bool shown)> shown) {
+    const QUrl fileUrl = QUrl::fromLocalFile(file);
+    const QUrl folderUrl = QUrl::fromLocalFile(folder);
     const auto openFolder = [folderUrl, shown] {
         const bool opened = QDesktopServices::openUrl(folderUrl);
         if (shown)

@@ -1,7 +1,7 @@
 #include "../XPlaneInstallList.h"
 
 #include "../PathBytes.h"
-#include "core/InstallerError.h"
+#include "../SystemErrorText.h"
 
 #include <QDir>
 

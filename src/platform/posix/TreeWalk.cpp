@@ -1,4 +1,4 @@
-#include "core/TreeWalk.h"
+#include "../TreeWalk.h"
 
 #include <algorithm>
 #include <cstring>

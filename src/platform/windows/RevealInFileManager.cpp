@@ -1,20 +1,24 @@
-#include "core/Logger.h"
+#include "../RevealInFileManager.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
 #include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
-// Asks Explorer to open the log folder with the log file selected. Whether
-// Explorer could be started is reported, so that the window can say when
-// nothing showed the file; like the answer of a file manager elsewhere, it
-// comes after this call has returned.
-void LoggerService::revealInFinder(std::function<void(bool shown)> shown) const {
+// Asks Explorer to open the folder with the file selected; when Explorer
+// cannot be started, opens the folder through the shell instead. Like the
+// answer of a file manager elsewhere, the outcome is reported after this call
+// has returned.
+void revealInFileManager(const QString& file, const QString& folder,
+                         std::function<void(bool shown)> shown) {
     // "/select," and the path as two arguments: Explorer takes the path after
     // the comma also when it is quoted for its spaces.
-    const bool started = QProcess::startDetached(
-        u"explorer.exe"_s, {u"/select,"_s, QDir::toNativeSeparators(logFilePath())});
+    const bool shownByExplorer =
+        QProcess::startDetached(u"explorer.exe"_s, {u"/select,"_s, QDir::toNativeSeparators(file)});
+    const bool opened = shownByExplorer || QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     if (shown)
-        QTimer::singleShot(0, [shown, started] { shown(started); });
+        QTimer::singleShot(0, [shown, opened] { shown(opened); });
 }

@@ -1,6 +1,7 @@
-#include "../Bookmarks.h"
+#include "../FolderBookmarks.h"
 
-#include "core/InstallerError.h"
+#include "../BookmarkRecord.h"
+#include "../SystemErrorText.h"
 
 #include <QFile>
 

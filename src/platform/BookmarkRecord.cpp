@@ -1,4 +1,4 @@
-#include "Bookmarks.h"
+#include "BookmarkRecord.h"
 
 #include "AbsolutePath.h"
 
@@ -74,22 +74,4 @@ BookmarkDecoding decodeBookmarkRecord(const QByteArray& data) {
     record.device = readBigEndian<quint64>(data, 6);
     record.inode = readBigEndian<quint64>(data, 14);
     return {record, QString()};
-}
-
-bool FolderBookmarks::startAccess(const QString& folder) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_events.append({AccessEvent::Kind::start, folder});
-    }
-    return mayReadAndSearch(folder);
-}
-
-void FolderBookmarks::stopAccess(const QString& folder) {
-    std::lock_guard lock(m_mutex);
-    m_events.append({AccessEvent::Kind::stop, folder});
-}
-
-QList<FolderBookmarks::AccessEvent> FolderBookmarks::accessEvents() const {
-    std::lock_guard lock(m_mutex);
-    return m_events;
 }

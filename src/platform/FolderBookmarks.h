@@ -7,17 +7,6 @@
 #include <mutex>
 #include <optional>
 
-// What a bookmark records about a folder: where it was and which folder it
-// was (device and inode; on Windows the volume and the file index), so that a folder replaced under
-// the same path can be told apart from the original.
-struct BookmarkRecord {
-    QString path;
-    quint64 device = 0;
-    quint64 inode = 0;
-
-    bool operator==(const BookmarkRecord&) const = default;
-};
-
 // Which item is at a path: its device and inode (on Windows the volume and
 // the file index). A file renamed over the path has another identity than
 // the one it replaced.
@@ -35,25 +24,11 @@ std::optional<ItemIdentity> itemIdentity(const QString& path);
 // shows in QSettings::status() itself.
 bool nativeSettingsAreAFile();
 
-// The outcome of decoding bookmark bytes: a record, or the reason why not.
-struct BookmarkDecoding {
-    std::optional<BookmarkRecord> record;
-    QString error;
-};
-
-// The stored form of a bookmark: "QVBM", a 16-bit format version, the
-// device and inode as 64-bit numbers, then the path as UTF-8 behind its
-// 32-bit length; all numbers big-endian.
-QByteArray encodeBookmarkRecord(const BookmarkRecord& record);
-// Accepts any bytes: whatever is not exactly one well-formed record of a
-// known version gives a reason instead of a record.
-BookmarkDecoding decodeBookmarkRecord(const QByteArray& data);
-
 // Bookmarks of folders and access to them. Linux and Windows have no
-// sandbox for this program: a bookmark
-// is a record of the folder that finds it again after a restart, access is
-// granted when this process may read and search the folder, and giving
-// access up changes nothing on disk. Every start and stop is recorded, so the
+// sandbox for this program: a bookmark is a record of the folder (see
+// BookmarkRecord.h) that finds it again after a restart, access is granted
+// when this process may read and search the folder, and giving access up
+// changes nothing on disk. Every start and stop is recorded, so the
 // points where access is taken and given up can be checked.
 //
 // Thread-safe: the install thread starts and stops access too.

@@ -1,8 +1,9 @@
-#include "../Bookmarks.h"
+#include "../FolderBookmarks.h"
 
 #include "../AbsolutePath.h"
+#include "../BookmarkRecord.h"
+#include "../SystemErrorText.h"
 #include "WinFiles.h"
-#include "core/InstallerError.h"
 
 #include <QDir>
 

@@ -1,9 +1,0 @@
-#include "../XPlaneInstallList.h"
-
-#include <QDir>
-
-using namespace Qt::StringLiterals;
-
-QString xplaneInstallListPath() {
-    return QDir::homePath() + u"/Library/Preferences/x-plane_install_12.txt"_s;
-}
