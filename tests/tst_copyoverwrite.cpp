@@ -625,6 +625,43 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(path(u"parent"_s)), QStringList{name});
     }
 
+    // The work folder is the installer's own: a file or a link in its place
+    // stops a copy and a removal before anything changes, and nothing is
+    // written through the link.
+    void aWorkFolderThatIsNoFolderIsRefused_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a file") << false;
+        if (m_linksWork)
+            QTest::newRow("a link to another folder") << true;
+    }
+
+    void aWorkFolderThatIsNoFolderIsRefused() {
+        QFETCH(bool, link);
+        writeFile(path(u"source/new"_s), "new");
+        writeFile(path(u"plugins/XPPython3/old"_s), "old");
+        writeFile(path(u"elsewhere/keep"_s), "keep");
+        const QString work = path(u"plugins/.quorvin-work"_s);
+        if (link)
+            QVERIFY(makeLink(path(u"elsewhere"_s), work));
+        else
+            writeFile(work, "a file of that name");
+        const QStringList before = contentSnapshot(m_root);
+        const QString refused = work + u" is not a folder: move it away, then press Retry."_s;
+        try {
+            copyReplacing(path(u"source"_s), path(u"plugins/XPPython3"_s));
+            QFAIL("the copy went through the work folder");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.message(), refused);
+        }
+        try {
+            removeCrashSafely(path(u"plugins/XPPython3"_s));
+            QFAIL("the removal went through the work folder");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.message(), refused);
+        }
+        QCOMPARE(contentSnapshot(m_root), before);
+    }
+
     void removeItemTakesFoldersButNeverLinkTargets() {
         writeFile(path(u"outside/keep"_s), "keep");
         writeFile(path(u"helper.app/Contents/MacOS/helper"_s), "bin");

@@ -361,7 +361,7 @@ public:
     // run finds its items settled already.
     void removeRecord() {
         if (OpenFolder* work = existingWork()) {
-            if (const int error = m_files.removeTree(*work, kRecordName))
+            if (const int error = m_files.removeTree(*work, kRecordName); error && error != ENOENT)
                 warn(u"Could not remove %1: %2"_s.arg(recordPath(), systemErrorText(error)));
         }
     }
