@@ -512,10 +512,6 @@ private:
     std::unique_ptr<OpenFolder> m_work;
 };
 
-std::unique_ptr<OpenFolder> openFolder(FilePrimitives& files, const std::string& path, int& error) {
-    return files.openFolder(path, error);
-}
-
 } // namespace
 
 FileTransaction::FileTransaction(FilePrimitives& files, FileOpsLog log, SwapMethod method)
@@ -552,7 +548,7 @@ void FileTransaction::place(const QString& folder, const std::vector<ComponentIt
     }
 
     int error = 0;
-    const std::unique_ptr<OpenFolder> open = openFolder(m_files, folderBytes, error);
+    const std::unique_ptr<OpenFolder> open = m_files.openFolder(folderBytes, error);
     if (!open)
         throw InstallerError::fromErrno(error, firstFailure);
     // Everything from here to the end, clean-up included, happens under the
@@ -647,7 +643,7 @@ QStringList FileTransaction::remove(const QString& folder, const QStringList& na
     }
 
     int error = 0;
-    const std::unique_ptr<OpenFolder> open = openFolder(m_files, folderBytes, error);
+    const std::unique_ptr<OpenFolder> open = m_files.openFolder(folderBytes, error);
     if (!open) {
         if (error == ENOENT || error == ENOTDIR)
             return {};
@@ -698,7 +694,7 @@ void FileTransaction::finishInterrupted(const QString& folder, const QStringList
     for (const QString& name : names)
         nameBytes.push_back(bytesOf(name, whatFailed));
     int error = 0;
-    const std::unique_ptr<OpenFolder> open = openFolder(m_files, folderBytes, error);
+    const std::unique_ptr<OpenFolder> open = m_files.openFolder(folderBytes, error);
     if (!open) {
         if (error == ENOENT || error == ENOTDIR)
             return;
