@@ -1,4 +1,5 @@
 #include "../platform/AbsolutePath.h"
+#include "../platform/SmallFile.h"
 #include "../platform/TouchPortalFolder.h"
 #include "../platform/XPlaneInstallList.h"
 #include "InstallSupport.h"
@@ -68,13 +69,23 @@ std::optional<QString> listedPath(QByteArray line) {
 
 InstallListFinding readInstallList(const QString& listPath) {
     InstallListFinding finding;
-    std::optional<QByteArray> bytes =
-        readXPlaneInstallList(listPath, maxListBytes, &finding.problem);
-    if (!bytes)
+    SmallFileRead read = readSmallFile(listPath, maxListBytes);
+    switch (read.outcome) {
+    case SmallFileRead::Outcome::missing:
         return finding;
+    case SmallFileRead::Outcome::notAFile:
+        finding.problem = u"is not a file"_s;
+        return finding;
+    case SmallFileRead::Outcome::unreadable:
+        finding.problem = u"could not be read: "_s + systemErrorText(read.error);
+        return finding;
+    case SmallFileRead::Outcome::read:
+        break;
+    }
+    QByteArray* bytes = &read.bytes;
     // Reading stopped at the limit: the last line may be cut short, and a
     // cut path may name another folder that exists.
-    if (bytes->size() == maxListBytes)
+    if (read.truncated)
         bytes->truncate(bytes->lastIndexOf('\n') + 1);
     if (bytes->startsWith("\xEF\xBB\xBF"))
         bytes->remove(0, 3);

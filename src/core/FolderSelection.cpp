@@ -1,10 +1,18 @@
 #include "InstallerModel.h"
+#include "platform/ItemStatus.h"
+#include "platform/PathBytes.h"
 
 #include <QFile>
 #include <QSettings>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
+
+std::optional<QString> InstallerModel::settingsFile() const {
+    if (!m_settingsFile.isEmpty())
+        return m_settingsFile;
+    return nativeSettingsFile();
+}
 
 std::unique_ptr<QSettings> InstallerModel::openSettings() const {
     if (m_settingsFile.isEmpty())
@@ -42,9 +50,32 @@ void InstallerModel::pickTP() {
     saveBookmark(*url, m_tpBookmarkKey);
 }
 
+namespace {
+
+// Whether what has the settings file's name may be read: missing, or a
+// regular file. Anything else (a pipe, a device, a link to one, a folder)
+// would make reading it wait for ever, never end, or fail; it is never read.
+bool settingsFileReadable(const std::optional<QString>& file, ItemStatus* status) {
+    if (!file)
+        return true;
+    const QByteArray path = pathBytes(*file);
+    *status = targetStatus(path.constData());
+    return status->error != 0 || status->type == ItemType::file;
+}
+
+} // namespace
+
 void InstallerModel::saveBookmark(const QString& url, const QString& key) {
     QString error;
     if (const std::optional<QByteArray> data = m_folderBookmarks.create(url, &error)) {
+        const std::optional<QString> file = settingsFile();
+        ItemStatus status;
+        // Something else under the file's name goes, so that a settings file
+        // can take its place: a link itself, never what it leads to. A folder
+        // stays, and the save then fails.
+        if (!settingsFileReadable(file, &status) && status.type != ItemType::folder &&
+            QFile::remove(*file))
+            logLine(u"\u2022 Replaced %1, which was not a regular file"_s.arg(*file));
         const std::unique_ptr<QSettings> settings = openSettings();
         bool saved = false;
         if (settings->format() == QSettings::NativeFormat && !nativeSettingsAreAFile()) {
@@ -74,6 +105,13 @@ void InstallerModel::saveBookmark(const QString& url, const QString& key) {
 }
 
 std::optional<QString> InstallerModel::restoreBookmark(const QString& key) {
+    const std::optional<QString> file = settingsFile();
+    ItemStatus status;
+    if (!settingsFileReadable(file, &status)) {
+        logLine(
+            u"\u26A0\uFE0F Skipped the settings file %1: it is not a regular file"_s.arg(*file));
+        return std::nullopt;
+    }
     const QVariant stored = openSettings()->value(key);
     if (!stored.isValid())
         return std::nullopt;

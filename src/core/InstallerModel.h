@@ -253,6 +253,8 @@ public:
     FolderBookmarks& folderBookmarks() { return m_folderBookmarks; }
     // The user defaults, opened afresh for each use.
     std::unique_ptr<QSettings> openSettings() const;
+    // The file they are kept in; none where they are kept in no file.
+    std::optional<QString> settingsFile() const;
     // Stores a bookmark of the folder under the key; logs the outcome.
     void saveBookmark(const QString& url, const QString& key);
     // The folder bookmarked under the key with access started, or none

@@ -8,6 +8,7 @@
 #include "InstallerModel.h"
 #include "TreeComparison.h"
 #include "platform/ItemStatus.h"
+#include "platform/SmallFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -55,10 +56,10 @@ bool isOurPluginVersionFile(const QString& path) {
     const ItemStatus status = itemStatus(nativePath(path).constData());
     if (status.error != 0 || status.type != ItemType::file)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const SmallFileRead read = readSmallFile(path, 64 * 1024);
+    if (read.outcome != SmallFileRead::Outcome::read || read.truncated)
         return false;
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(1 << 20));
+    const QJsonDocument document = QJsonDocument::fromJson(read.bytes);
     return document.isObject() && document.object().contains(u"pi_plugin"_s);
 }
 

@@ -1,5 +1,6 @@
 #include "InstallerError.h"
 #include "InstallerModel.h"
+#include "platform/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString versionFileName = u"version.json"_s;
+
+// A version record holds three short texts; anything much larger is not one.
+constexpr qsizetype maxVersionFileBytes = 64 * 1024;
 
 // A version record is a JSON object whose every value is a string; anything
 // else counts as unreadable.
@@ -47,10 +51,10 @@ QString InstallerModel::bundleVersionFileURL() const {
 }
 
 std::optional<BundleVersion> readBundleVersionFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const SmallFileRead read = readSmallFile(path, maxVersionFileBytes);
+    if (read.outcome != SmallFileRead::Outcome::read || read.truncated)
         return std::nullopt;
-    const std::optional<QJsonObject> object = stringObject(QJsonDocument::fromJson(file.readAll()));
+    const std::optional<QJsonObject> object = stringObject(QJsonDocument::fromJson(read.bytes));
     if (!object)
         return std::nullopt;
     return BundleVersion{stringOrQuestionMark(*object, u"xplane_plugin"_s),
@@ -73,11 +77,12 @@ void InstallerModel::writeVersionJSON(const QString& folder) {
     const QString target = folder + u'/' + versionFileName;
     const QString source = bundleVersionFileURL(); // fails before the folder is touched
 
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw InstallerError(u"FileSystem"_s, static_cast<int>(in.error()),
-                             u"Could not read %1: %2"_s.arg(source, in.errorString()));
-    const QByteArray bytes = in.readAll();
+    const SmallFileRead in = readSmallFile(source, maxVersionFileBytes);
+    if (in.outcome != SmallFileRead::Outcome::read || in.truncated)
+        throw InstallerError::fromErrno(in.outcome == SmallFileRead::Outcome::unreadable ? in.error
+                                                                                         : EINVAL,
+                                        u"Could not read %1"_s.arg(source));
+    const QByteArray& bytes = in.bytes;
 
     // A folder or link of that name is removed first; a file is replaced in one
     // rename, so a failure never leaves the component without its old record.
@@ -100,25 +105,31 @@ void InstallerModel::writeVersionJSON(const QString& folder) {
 
 std::optional<QString> InstallerModel::readVersionKey(const QString& key, const QString& folder) {
     const QString path = folder + u'/' + versionFileName;
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-
-    QFile file(path);
+    // Read as any file the installer did not write: a pipe, a device or a
+    // huge file in its place is reported, never waited on or taken in whole.
+    const SmallFileRead read = readSmallFile(path, maxVersionFileBytes);
     QString failure;
     QJsonDocument document;
-    if (!file.open(QIODevice::ReadOnly)) {
-        failure = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            failure = file.errorString();
-        } else {
-            QJsonParseError parseError;
-            document = QJsonDocument::fromJson(bytes, &parseError);
-            if (parseError.error != QJsonParseError::NoError)
-                failure = u"The data isn't valid JSON (%1 at offset %2)."_s.arg(
-                    parseError.errorString(), QString::number(parseError.offset));
+    switch (read.outcome) {
+    case SmallFileRead::Outcome::missing:
+        return std::nullopt;
+    case SmallFileRead::Outcome::notAFile:
+        failure = u"It is not a regular file."_s;
+        break;
+    case SmallFileRead::Outcome::unreadable:
+        failure = systemErrorText(read.error);
+        break;
+    case SmallFileRead::Outcome::read:
+        if (read.truncated) {
+            failure = u"It is larger than %1 KiB."_s.arg(maxVersionFileBytes / 1024);
+            break;
         }
+        QJsonParseError parseError;
+        document = QJsonDocument::fromJson(read.bytes, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            failure = u"The data isn't valid JSON (%1 at offset %2)."_s.arg(
+                parseError.errorString(), QString::number(parseError.offset));
+        break;
     }
     if (!failure.isNull()) {
         logLine(

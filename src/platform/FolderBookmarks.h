@@ -23,6 +23,9 @@ std::optional<ItemIdentity> itemIdentity(const QString& path);
 // file. Windows keeps them in the registry instead, where a failed write
 // shows in QSettings::status() itself.
 bool nativeSettingsAreAFile();
+// The file QSettings("Quorvin", "Quorvin") in its native format reads and
+// writes; none where the settings are kept in no file.
+std::optional<QString> nativeSettingsFile();
 
 // Bookmarks of folders and access to them. Linux and Windows have no
 // sandbox for this program: a bookmark is a record of the folder (see

@@ -1,17 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 // Where X-Plane 12 lists the folders it is installed in, one absolute path a
-// line, under the current user's home. The file may be missing.
+// line, under the current user's home. The file may be missing; it is read
+// as any file the installer did not write (platform/SmallFile.h).
 QString xplaneInstallListPath();
-
-// The list's bytes, at most maxBytes of them; none when it is missing (with
-// problem left empty) or, with the reason in problem, when it cannot be read
-// or is not a regular file. A pipe or a device in its place never makes the
-// reading wait.
-std::optional<QByteArray> readXPlaneInstallList(const QString& path, qsizetype maxBytes,
-                                                QString* problem);

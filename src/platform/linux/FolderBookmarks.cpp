@@ -4,6 +4,7 @@
 #include "../SystemErrorText.h"
 
 #include <QFile>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -13,6 +14,13 @@ using namespace Qt::StringLiterals;
 
 bool nativeSettingsAreAFile() {
     return true;
+}
+
+std::optional<QString> nativeSettingsFile() {
+    // Where QSettings keeps a user's settings: the configuration folder of
+    // the base-directory rules, then organisation and application.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/Quorvin/Quorvin.conf"_s;
 }
 
 std::optional<ItemIdentity> itemIdentity(const QString& path) {

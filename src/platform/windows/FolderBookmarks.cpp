@@ -72,6 +72,10 @@ bool nativeSettingsAreAFile() {
     return false;
 }
 
+std::optional<QString> nativeSettingsFile() {
+    return std::nullopt; // the registry
+}
+
 std::optional<ItemIdentity> itemIdentity(const QString& path) {
     const OpenedItem opened(path, FILE_READ_ATTRIBUTES);
     BY_HANDLE_FILE_INFORMATION info{};
