@@ -23,6 +23,12 @@ bool ItemInfo::isLink() const {
 }
 
 int itemInfo(const std::string& path, ItemInfo& info) {
+    // A search takes '*', '?', '<', '>' and '"' in the last name for
+    // wildcards and would answer with another item; no name holds them.
+    const std::size_t separator = path.find_last_of("/\\");
+    if (path.find_first_of("*?<>\"", separator == std::string::npos ? 0 : separator + 1) !=
+        std::string::npos)
+        return ENOENT;
     WIN32_FIND_DATAW data;
     const HANDLE find = ::FindFirstFileExW(wide(path).c_str(), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, 0);
