@@ -76,8 +76,16 @@ public:
 
     std::unique_ptr<OpenFolder> openChildFolder(OpenFolder& folder, const std::string& name,
                                                 int& error) override {
-        return folderFrom(::openat(fdOf(folder), name.c_str(), kFolderFlags | O_NOFOLLOW),
-                          joinPathBytes(folder.path(), name), error);
+        std::unique_ptr<OpenFolder> child =
+            folderFrom(::openat(fdOf(folder), name.c_str(), kFolderFlags | O_NOFOLLOW),
+                       joinPathBytes(folder.path(), name), error);
+        // O_DIRECTORY answers ENOTDIR before O_NOFOLLOW can answer ELOOP.
+        struct stat st;
+        if (error == ENOTDIR &&
+            ::fstatat(fdOf(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            error = ELOOP;
+        return child;
     }
 
     int makeFolder(OpenFolder& folder, const std::string& name, bool) override {

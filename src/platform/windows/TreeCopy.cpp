@@ -13,6 +13,11 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDE
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Ends a copy at the first failure, with what the copy reports.
+struct CopyStop {
+    CopyOutcome outcome;
+};
+
 constexpr ULONG kSymlinkRelative = 1;  // SYMLINK_FLAG_RELATIVE
 constexpr DWORD kUnprivilegedLink = 2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
 
@@ -29,6 +34,7 @@ struct LinkReparseData {
 
 class TreeCopier {
 public:
+    // Throws CopyStop.
     void copyItem(const std::string& from, const std::string& to, const ItemInfo& info) {
         if (info.isLink())
             copyLink(from, to, info);
@@ -39,7 +45,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(int error) const { throw CopyFailure{error, m_relative}; }
+    [[noreturn]] void fail(int error) const { throw CopyStop{{error, m_relative}}; }
     [[noreturn]] void failWithLastError() const { fail(lastErrno()); }
 
     void copyFile(const std::string& from, const std::string& to) {
@@ -72,11 +78,11 @@ private:
         const std::size_t base = m_relative.size();
         for (const std::string& name : names) {
             m_relative.append("/").append(name);
-            const std::string child = joinNative(from, name);
+            const std::string child = joinPathBytes(from, name);
             ItemInfo childInfo;
             if (const int error = itemInfo(child, childInfo))
                 fail(error);
-            copyItem(child, joinNative(to, name), childInfo);
+            copyItem(child, joinPathBytes(to, name), childInfo);
             m_relative.resize(base);
         }
         copyMark(from, to);
@@ -229,6 +235,11 @@ private:
 
 } // namespace
 
-void copyTree(const std::string& from, const std::string& to, const ItemInfo& info) {
-    TreeCopier().copyItem(from, to, info);
+CopyOutcome copyTree(const std::string& from, const std::string& to, const ItemInfo& info) {
+    try {
+        TreeCopier().copyItem(from, to, info);
+    } catch (const CopyStop& stop) {
+        return stop.outcome;
+    }
+    return {};
 }

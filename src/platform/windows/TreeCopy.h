@@ -1,7 +1,7 @@
 #pragma once
 
 #include "WinFiles.h"
-#include "core/StagingNames.h"
+#include "platform/FilePrimitives.h"
 
 #include <string>
 
@@ -9,6 +9,5 @@
 // not exist yet: a folder with its whole content, links as links (never
 // followed), contents, times, attributes and the quarantine mark (the
 // Zone.Identifier stream) kept. Every file is flushed to the disk as it is
-// finished. Throws CopyFailure; what was copied so far stays for the caller
-// to remove.
-void copyTree(const std::string& from, const std::string& to, const ItemInfo& info);
+// finished. What was copied of a failed copy stays for the caller to remove.
+CopyOutcome copyTree(const std::string& from, const std::string& to, const ItemInfo& info);

@@ -1,6 +1,7 @@
 #include "TreeRemoval.h"
 
 #include "WinFiles.h"
+#include "platform/FilePrimitives.h"
 
 #include <cerrno>
 #include <vector>
@@ -38,7 +39,7 @@ int removeTreeAt(const std::string& path) {
     std::vector<std::string> names;
     int firstError = listDirectory(path, names, true);
     for (const std::string& name : names) {
-        const std::string child = joinNative(path, name);
+        const std::string child = joinPathBytes(path, name);
         int error;
         if (name.find(':') != std::string::npos)
             error = ::DeleteFileW(wide(child).c_str()) ? 0 : lastErrno();

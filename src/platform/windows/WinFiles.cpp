@@ -1,10 +1,8 @@
 #include "WinFiles.h"
 
-#include "core/InstallerError.h"
+#include "platform/FilePrimitives.h"
 
 #include <cerrno>
-
-using namespace Qt::StringLiterals;
 
 WinHandle::~WinHandle() {
     if (valid())
@@ -19,56 +17,18 @@ std::string utf8(const std::wstring& wide) {
     return utf8Name(wide.c_str());
 }
 
-std::string nativePath(const QString& path) {
-    if (path.isEmpty() || path.contains(QChar(u'\0')))
-        throw InstallerError::fromErrno(EINVAL, u"Invalid path \"%1\""_s.arg(path));
-    return path.toStdString();
-}
-
-QString displayPath(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
-
-namespace {
-
-bool isSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
-} // namespace
-
-std::string joinNative(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && isSeparator(folder.back()))
-        return folder + name;
-    return folder + "/" + name;
-}
-
-ParentAndName splitPath(std::string path) {
-    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
-        path.pop_back();
-    std::size_t separator = path.find_last_of("/\\");
-    if (separator == std::string::npos) {
-        if (path.size() >= 2 && path[1] == ':') // "C:name": relative to the drive
-            return {path.substr(0, 2), path.substr(2)};
-        return {".", path};
-    }
-    std::string parent = path.substr(0, separator);
-    // A drive's root and the file system's root keep their separator.
-    if (parent.empty() || (parent.size() == 2 && parent[1] == ':'))
-        parent = path.substr(0, separator + 1);
-    return {parent, path.substr(separator + 1)};
-}
-
-bool isUsableName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find(':') == std::string::npos;
-}
-
 bool ItemInfo::isLink() const {
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
            (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
 int itemInfo(const std::string& path, ItemInfo& info) {
+    // A search takes '*', '?', '<', '>' and '"' in the last name for
+    // wildcards and would answer with another item; no name holds them.
+    const std::size_t separator = path.find_last_of("/\\");
+    if (path.find_first_of("*?<>\"", separator == std::string::npos ? 0 : separator + 1) !=
+        std::string::npos)
+        return ENOENT;
     WIN32_FIND_DATAW data;
     const HANDLE find = ::FindFirstFileExW(wide(path).c_str(), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, 0);
@@ -89,8 +49,9 @@ int itemInfo(const std::string& path, ItemInfo& info) {
 
 int listDirectory(const std::string& folder, std::vector<std::string>& names, bool withStreams) {
     WIN32_FIND_DATAW data;
-    const HANDLE find = ::FindFirstFileExW(wide(joinNative(folder, "*")).c_str(), FindExInfoBasic,
-                                           &data, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE find =
+        ::FindFirstFileExW(wide(joinPathBytes(folder, "*")).c_str(), FindExInfoBasic, &data,
+                           FindExSearchNameMatch, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? 0 : errnoFromWin32(error);

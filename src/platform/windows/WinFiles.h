@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <string>
 #include <vector>
 
@@ -44,24 +42,6 @@ private:
 // The UTF-16 path for the W calls (long ones in their extended form), and back.
 std::wstring wide(const std::string& utf8);
 std::string utf8(const std::wstring& wide);
-
-// A path in UTF-8; a NUL inside would cut it short in every call, so such a
-// path is refused with an InstallerError (EINVAL) naming it.
-std::string nativePath(const QString& path);
-QString displayPath(const std::string& utf8);
-
-std::string joinNative(const std::string& folder, const std::string& name);
-
-// Splits "C:/a/b/c" (trailing separators ignored, '/' or '\') into the folder
-// "C:/a/b" and the name "c". A drive's root keeps its separator ("C:/").
-struct ParentAndName {
-    std::string parent;
-    std::string name;
-};
-ParentAndName splitPath(std::string path);
-
-// Not empty, ".", "..", and without ':' (which names a stream).
-bool isUsableName(const std::string& name);
 
 // What a folder entry is, never following it.
 struct ItemInfo {
