@@ -9,6 +9,7 @@
 #include <QTest>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -232,6 +233,85 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.logged, logged);
         QCOMPARE(run.report, report(nothingInstalled, u"Not set"_s, u"Not set"_s));
+    }
+
+    // Whatever stands where the installer reads a file it did not write (the
+    // settings, X-Plane's list, a version record) never holds --status up:
+    // a pipe is never waited on, a device never read to its end, a huge file
+    // never taken in whole. Each ends in one line that names the file and why,
+    // and the reading goes on without it.
+    void hostileFilesNeverHoldStatusUp_data() {
+        QTest::addColumn<QString>("where");     // settings, list, version
+        QTest::addColumn<QString>("what");      // pipe, zero, folder, garbage
+        QTest::addColumn<QString>("line");      // %1: the file, %2: its folder
+        QTest::addColumn<QString>("xppython3"); // what the status says of XPPython3
+        const QString skippedSettings =
+            u"\u26A0\uFE0F Skipped the settings file %1: it is not a regular file"_s;
+        const QString failedVersion = u"\u26A0\uFE0F Failed reading version.json at %1: "_s;
+        const QString notAFile = failedVersion + u"It is not a regular file."_s;
+        const QString dash = u"Installed v\u2014"_s;
+#ifndef _WIN32
+        QTest::newRow("settings: a pipe") << u"settings"_s << u"pipe"_s << skippedSettings << dash;
+        QTest::newRow("settings: a link to /dev/zero")
+            << u"settings"_s << u"zero"_s << skippedSettings << dash;
+        QTest::newRow("install list: a pipe")
+            << u"list"_s << u"pipe"_s << u"\u2022 X\u2011Plane installation list %1 is not a file"_s
+            << u"Not installed"_s;
+        QTest::newRow("version record: a pipe") << u"version"_s << u"pipe"_s << notAFile << dash;
+        QTest::newRow("version record: a link to /dev/zero")
+            << u"version"_s << u"zero"_s << notAFile << dash;
+#endif
+        QTest::newRow("settings: a folder")
+            << u"settings"_s << u"folder"_s << skippedSettings << dash;
+        QTest::newRow("version record: a folder")
+            << u"version"_s << u"folder"_s << notAFile << dash;
+        QTest::newRow("version record: 10 MB of garbage")
+            << u"version"_s << u"garbage"_s << failedVersion + u"It is larger than 64 KiB."_s
+            << dash;
+    }
+
+    void hostileFilesNeverHoldStatusUp() {
+        QFETCH(QString, where);
+        QFETCH(QString, what);
+        QFETCH(QString, line);
+        QFETCH(QString, xppython3);
+#ifdef _WIN32
+        if (where == u"settings"_s)
+            QSKIP("the settings are kept in the registry on Windows");
+#endif
+        QTemporaryDir home;
+        const QString xp = home.path() + u"/X-Plane 12"_s;
+        const QString xppython3Folder = xp + u"/Resources/plugins/XPPython3"_s;
+        QDir().mkpath(xppython3Folder);
+        const QString list = xplaneInstallListUnder(home.path());
+        const QString file = where == u"settings"_s ? settingsFileIn(home.path())
+                             : where == u"list"_s   ? list
+                                                    : xppython3Folder + u"/version.json"_s;
+        if (where != u"list"_s)
+            writeFile(list, QFile::encodeName(xp) + "\n");
+        QDir().mkpath(QFileInfo(file).path());
+        if (what == u"folder"_s) {
+            QVERIFY(QDir().mkpath(file));
+        } else if (what == u"garbage"_s) {
+            QByteArray garbage(10 * 1024 * 1024, '\0');
+            for (qsizetype i = 0; i < garbage.size(); ++i)
+                garbage[i] = char((i * 7919) % 251);
+            writeFile(file, garbage);
+        } else {
+#ifndef _WIN32
+            if (what == u"pipe"_s)
+                QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+            else
+                QVERIFY(QFile::link(u"/dev/zero"_s, file));
+#endif
+        }
+
+        const StatusRun run = runStatus(home.path());
+        QCOMPARE(run.exitCode, 0);
+        const QString expected = line.arg(where == u"version"_s ? QFileInfo(file).path() : file);
+        QVERIFY2(run.logged.contains(expected),
+                 qPrintable(expected + u"\nnot in:\n"_s + run.logged.join(u'\n')));
+        QCOMPARE(run.report.value(0), xpRow + xppython3);
     }
 
     void folderThatCannotBeReadIsReported() {
