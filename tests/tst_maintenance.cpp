@@ -234,6 +234,26 @@ private Q_SLOTS:
                 m_touchPortal)));
     }
 
+    // The program's file name picks what to install; a removal follows only
+    // the options given with it, so a link named for XPPython3 still removes
+    // the two plugins and keeps XPPython3.
+    void theProgramsNameNeverWidensARemoval() {
+#ifdef _WIN32
+        QSKIP("Wine cannot make the link that names the program");
+#else
+        const QString named = m_dir->path() + u"/Install XPPython3"_s;
+        QVERIFY(QFile::link(programInBundle(), named));
+        const QStringList xppython3Before = treeSnapshot(xppython3());
+        const ProgramRun run = runProgram({u"--uninstall"_s}, m_home, named);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(treeSnapshot(xppython3()), xppython3Before);
+        QCOMPARE(run.report().mid(0, 3),
+                 (QStringList{u"X\u2011Plane Plugin \u2013 XPPython3: Installed v4.3.0"_s,
+                              u"X\u2011Plane Plugin \u2013 Vantelo (PI): Not installed"_s,
+                              u"Touch Portal Plugin \u2013 Vantelo: Not installed"_s}));
+#endif
+    }
+
     void anotherPluginsVersionFileStays() {
         const QString version = pythonPlugins() + u"/version.json"_s;
         writeFile(version, "{\"someone_else\": \"2.0\"}");

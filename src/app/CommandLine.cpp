@@ -50,8 +50,19 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
                 commands.append(lowered);
             continue;
         }
-        if (modeOptions.contains(lowered))
+        if (modeOptions.contains(lowered)) {
+            // Earlier rules win, as in the model: XPPython3, then Touch
+            // Portal, then the plugin alone.
+            const Mode picked = lowered == u"--xppython3"_s ? Mode::xppython3Only
+                                : lowered == u"--tp-only"_s ? Mode::tpOnly
+                                                            : Mode::piOnly;
+            const auto rank = [](Mode mode) {
+                return mode == Mode::xppython3Only ? 0 : mode == Mode::tpOnly ? 1 : 2;
+            };
+            if (result.optionMode == Mode::all || rank(picked) < rank(result.optionMode))
+                result.optionMode = picked;
             continue;
+        }
         // Single-dash options and their values belong to Qt (-platform, -style …).
         if (argument.startsWith(u"--"_s) && unknownOption.isNull())
             unknownOption = argument;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Step.h"
+
 #include <cstdio>
 #include <optional>
 
@@ -27,6 +29,9 @@ struct CommandLine {
     // The arguments without the folder options and their values: what the
     // model chooses its mode from, so that no folder name can select one.
     QStringList modelArguments;
+    // The component the mode options alone pick (the program's file name
+    // left out): what a removal follows.
+    Mode optionMode = Mode::all;
 
     // arguments: all of them, the program path first.
     static CommandLine parse(const QStringList& arguments);

@@ -72,7 +72,9 @@ int runUninstallCommand(const CommandLine& command, const QString& programName) 
     const std::unique_ptr<InstallerModel> model = makeCommandModel(command, programName);
     if (!model)
         return 2;
-    const QList<Step> components = componentsToRemove(model->mode());
+    // The program's file name picks what to install, never what to remove: a
+    // removal follows only the options given with it.
+    const QList<Step> components = componentsToRemove(command.optionMode);
     if (!requireFolders(*model, programName, needsXPlane(components),
                         components.contains(Step::installTP)))
         return 2;

@@ -248,7 +248,7 @@ QString programInBundle() {
 #endif
 }
 
-ProgramRun runProgram(const QStringList& arguments, const QString& home) {
+ProgramRun runProgram(const QStringList& arguments, const QString& home, const QString& program) {
     const QString testHome = qEnvironmentVariable("HOME");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!home.isEmpty()) {
@@ -261,7 +261,7 @@ ProgramRun runProgram(const QStringList& arguments, const QString& home) {
 
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setProgram(programInBundle());
+    process.setProgram(program.isEmpty() ? programInBundle() : program);
     process.setArguments(arguments);
     process.start();
     ProgramRun run;

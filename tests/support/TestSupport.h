@@ -110,7 +110,9 @@ QString programText(const QByteArray& output);
 // The built program: quorvin, or quorvin.exe on Windows, in QUORVIN_BUNDLE_DIR.
 QString programInBundle();
 // home: the home folder (homeVariables()) the program sees; empty keeps the test's.
-ProgramRun runProgram(const QStringList& arguments, const QString& home = QString());
+// program: another name for the built program (a link to it); empty runs it as built.
+ProgramRun runProgram(const QStringList& arguments, const QString& home = QString(),
+                      const QString& program = QString());
 
 void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
