@@ -186,6 +186,48 @@ private Q_SLOTS:
                  (QStringList{u"the running process"_s, u"still running"_s}));
     }
 
+    // A process never writes into a log another one holds, not even when
+    // the next names cannot be had: it takes the first free one, and with
+    // none free it says so on standard error and logs to standard output.
+    void aHeldLogIsNeverWrittenByAnother_data() {
+        QTest::addColumn<int>("unopenable");  // installer-2.log up to this one are folders
+        QTest::addColumn<QString>("written"); // the file the second process writes; empty: none
+        QTest::newRow("the next name cannot be opened") << 2 << u"installer-3.log"_s;
+        QTest::newRow("no name can be had") << 9 << QString();
+    }
+
+    void aHeldLogIsNeverWrittenByAnother() {
+        QFETCH(int, unopenable);
+        QFETCH(QString, written);
+        const LoggerService& logger = LoggerService::shared();
+        logger.reset();
+        logger.append(u"the running process"_s);
+        const QString folder = LoggerService::logFolderPath();
+        for (int number = 2; number <= unopenable; ++number)
+            QVERIFY(QDir().mkpath(folder + u'/' + LoggerService::logFileName(number)));
+
+        const ProgramRun status = runProgram({u"--status"_s});
+        QCOMPARE(status.exitCode, 0);
+        QCOMPARE(logMessagesIn(LoggerService::logFilePath()),
+                 QStringList{u"the running process"_s});
+        QVERIFY(status.logged().contains(detecting));
+        if (written.isEmpty()) {
+            const QString notice =
+                u"No log file is free (installer.log to installer-9.log are held by other "
+                u"Quorvin processes or cannot be opened); this process logs to standard output "
+                u"only"_s;
+            QCOMPARE(status.err.trimmed(), notice);
+            QCOMPARE(status.logged().value(0), u"\u26A0\uFE0F "_s + notice);
+        } else {
+            QCOMPARE(status.logged().value(0), u"\u2022 Another Quorvin process is writing "
+                                               u"installer.log; this one writes "_s +
+                                                   written);
+            QCOMPARE(logMessagesIn(folder + u'/' + written), status.logged());
+        }
+        for (int number = 2; number <= unopenable; ++number)
+            QVERIFY(QDir(folder + u'/' + LoggerService::logFileName(number)).removeRecursively());
+    }
+
     void statusFindsXPlaneFromItsInstallList() {
         QTemporaryDir home;
         const QString xp = home.path() + u"/X-Plane 12"_s;

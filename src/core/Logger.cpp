@@ -57,11 +57,12 @@ void writeEntry(const QByteArray& entry) {
         if (state.file == LogFile::invalid || !LogFile::isFileAt(state.file, path)) {
             // Never opened, or gone since (the folder removed by hand, the
             // home folder changed): a missing file is created holding this
-            // entry, and held as at the start.
+            // entry, and held as at the start. A file another process holds
+            // meanwhile is that process's: nothing is written into it.
             closeLog();
             state.file = LogFile::openForAppending(path);
-            if (state.file != LogFile::invalid)
-                LogFile::tryHold(state.file);
+            if (state.file != LogFile::invalid && !LogFile::tryHold(state.file))
+                closeLog();
         }
         if (state.file != LogFile::invalid)
             LogFile::append(state.file, entry);
@@ -103,10 +104,13 @@ void LoggerService::reset() const {
     closeLog();
     state.fileNumber = 1;
     state.noFileFree = false;
+    bool anyOpened = false;
+    bool anyHeld = false;
     for (int number = 1; number <= logFileNames; ++number) {
         const LogFile::Handle file = LogFile::openForAppending(pathOf(number));
         if (file == LogFile::invalid)
-            return; // unwritable: every append tries again, the echo goes on
+            continue; // this name cannot be had: the next one is tried
+        anyOpened = true;
         if (LogFile::tryHold(file)) {
             // Held now (or the file system has no locks): only now is it
             // emptied. Should that fail, the entries still follow.
@@ -114,16 +118,28 @@ void LoggerService::reset() const {
             state.file = file;
             state.fileNumber = number;
             if (number > 1)
-                writeEntry(entryFor(u"\u2022 Another Quorvin process is writing %1; this one "
-                                    u"writes %2"_s.arg(logFileName(1), logFileName(number))));
+                writeEntry(entryFor(
+                    (anyHeld ? u"\u2022 Another Quorvin process is writing %1; this one writes %2"_s
+                             : u"\u2022 %1 cannot be opened; this process writes %2"_s)
+                        .arg(logFileName(1), logFileName(number))));
             return;
         }
+        anyHeld = true;
         LogFile::close(file); // another running process writes this one
     }
+    // No log file can be opened at all (an unwritable folder): every entry
+    // tries again, and the echo goes on.
+    if (!anyOpened)
+        return;
+    // Every name is held by another process or cannot be opened: this
+    // process never writes into another's log.
     state.noFileFree = true;
-    writeEntry(
-        entryFor(u"\u26A0\uFE0F Other Quorvin processes are writing %1 to %2; this one "
-                 u"logs to standard output only"_s.arg(logFileName(1), logFileName(logFileNames))));
+    const QString notice = u"No log file is free (%1 to %2 are held by other Quorvin processes or "
+                           u"cannot be opened); this process logs to standard output only"_s.arg(
+                               logFileName(1), logFileName(logFileNames));
+    std::fprintf(stderr, "%s\n", notice.toUtf8().constData());
+    std::fflush(stderr);
+    writeEntry(entryFor(u"\u26A0\uFE0F "_s + notice));
 }
 
 void LoggerService::append(const QString& line) const {
