@@ -229,12 +229,15 @@ private Q_SLOTS:
         QVERIFY(log.first().size() > u"❌ Failed to code-sign %1: "_s.arg(file).size());
     }
 
-    // Linux needs no signature: the step runs nothing and logs success.
-    void codeSignWithoutToolLogsStatusZero() {
+    // Linux and Windows have no ad-hoc signature: the step runs nothing and
+    // says so, rather than report a signature that was never made.
+    void codeSignWithoutToolSaysSigningIsNotUsed() {
         ModelUnderTest m = makeModel(m_bundle->bundle());
         m->codeSignIfNeeded(path(u"tp/tp-xplane-cessna-plugin-macos"_s));
-        QCOMPARE(m_home->logMessages(),
-                 QStringList{u"• Code-signed tp-xplane-cessna-plugin-macos (status 0)"_s});
+        QCOMPARE(
+            m_home->logMessages(),
+            QStringList{
+                u"• Code signing is not used on this system: tp-xplane-cessna-plugin-macos"_s});
     }
 
     void findExecutablesMatchesWholeNamesOutsideHiddenItems() {

@@ -185,7 +185,7 @@ private Q_SLOTS:
         expected.append(u"\u2705 Quarantine cleared under %1"_s.arg(target));
         expected.append(u"\u2022 No quarantine left under %1; helper not needed."_s.arg(target));
         // Only the clearing target is searched for the plugin file to sign.
-        expected.append(u"\u2022 Code-signed XPPython3.xpl (status 0)"_s);
+        expected.append(u"\u2022 Code signing is not used on this system: XPPython3.xpl"_s);
         const QStringList log = m->log();
         const qsizetype start =
             log.indexOf(u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s);
@@ -254,7 +254,7 @@ private Q_SLOTS:
                   << u"\u2022 Executing Drop Quarantine from "_s + plugins + u"/Drop Quarantine"_s;
             lines << expected << u"\u2022 Removed helper Drop Quarantine"_s;
         }
-        lines << u"\u2022 Code-signed XPPython3.xpl (status 0)"_s;
+        lines << u"\u2022 Code signing is not used on this system: XPPython3.xpl"_s;
 
         const QStringList log = m->log();
         const qsizetype start = log.indexOf(lines.first());
@@ -313,7 +313,7 @@ private Q_SLOTS:
                   << u"\u2022 Removed helper Drop Quarantine"_s;
         else
             lines << u"\u2022 No quarantine left under mac_x64; helper not needed."_s;
-        lines << u"\u2022 Code-signed XPPython3.xpl (status 0)"_s;
+        lines << u"\u2022 Code signing is not used on this system: XPPython3.xpl"_s;
 
         const QStringList log = m->log();
         const qsizetype start = log.indexOf(lines.first());
@@ -377,9 +377,10 @@ private Q_SLOTS:
         QVERIFY(hasQuarantineMarkItself(outside));
         QVERIFY(m->log().first().startsWith(u"\u274C chmod 755 failed for "_s + f.tpPlugin() +
                                             u"/launcher.py: "_s));
-        QVERIFY(!m->log().contains(u"\u2022 Code-signed launcher.py (status 0)"_s));
         QVERIFY(
-            m->log().contains(u"\u2022 Code-signed tp-xplane-cessna-plugin-macos (status 0)"_s));
+            !m->log().contains(u"\u2022 Code signing is not used on this system: launcher.py"_s));
+        QVERIFY(m->log().contains(
+            u"\u2022 Code signing is not used on this system: tp-xplane-cessna-plugin-macos"_s));
     }
 
     void missingResourcesFolderFailsEveryStepClearly_data() {

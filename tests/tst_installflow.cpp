@@ -156,8 +156,8 @@ void TestInstallFlow::installsAllThreeComponents() {
         u"\u2022 Clearing quarantine (native, strong) in XPPython3\u2026"_s,
         u"\u2705 Quarantine cleared under XPPython3"_s,
         u"\u2022 No quarantine left under XPPython3; helper not needed."_s,
-        u"\u2022 Code-signed XPPython3.xpl (status 0)"_s,
-        u"\u2022 Code-signed XPPython3.xpl (status 0)"_s,
+        u"\u2022 Code signing is not used on this system: XPPython3.xpl"_s,
+        u"\u2022 Code signing is not used on this system: XPPython3.xpl"_s,
     };
 #else
     const QStringList xppython3Marks{
@@ -166,7 +166,7 @@ void TestInstallFlow::installsAllThreeComponents() {
         u"\u2022 Clearing quarantine (native, strong) in mac_x64\u2026"_s,
         u"\u2705 Quarantine cleared under mac_x64"_s,
         u"\u2022 No quarantine left under mac_x64; helper not needed."_s,
-        u"\u2022 Code-signed XPPython3.xpl (status 0)"_s,
+        u"\u2022 Code signing is not used on this system: XPPython3.xpl"_s,
     };
 #endif
     const QStringList expected =
@@ -190,9 +190,9 @@ void TestInstallFlow::installsAllThreeComponents() {
             u"\u2022 Dropping quarantine on PythonPlugins & PI\u2026"_s,
             u"\u2022 Install X\u2011Plane Plugin Vantelo completed"_s,
             u"\u2022 Set executable on launcher.py"_s,
-            u"\u2022 Code-signed launcher.py (status 0)"_s,
+            u"\u2022 Code signing is not used on this system: launcher.py"_s,
             u"\u2022 Set executable on tp-xplane-cessna-plugin-macos"_s,
-            u"\u2022 Code-signed tp-xplane-cessna-plugin-macos (status 0)"_s,
+            u"\u2022 Code signing is not used on this system: tp-xplane-cessna-plugin-macos"_s,
             u"\u2022 Install Touch Portal Plugin completed"_s,
         };
     const QStringList logged = m_home->logMessages();

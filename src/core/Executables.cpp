@@ -26,17 +26,20 @@ void InstallerModel::makeExecutable(const QString& path) {
 }
 
 void InstallerModel::codeSignIfNeeded(const QString& path) {
-    int status = 0;
-    if (m_signingTool) {
-        const ChildOutcome outcome =
-            runChildToEnd(m_signingTool->program, m_signingTool->arguments + QStringList{path});
-        if (!outcome.started) {
-            logLine(u"\u274C Failed to code-sign %1: %2"_s.arg(path, outcome.startError));
-            return;
-        }
-        status = outcome.status;
+    // Where the system has no ad-hoc signature, the log says so instead of
+    // reporting a signature that was never made.
+    if (!m_signingTool) {
+        logLine(u"\u2022 Code signing is not used on this system: %1"_s.arg(itemName(path)));
+        return;
     }
-    logLine(u"\u2022 Code-signed %1 (status %2)"_s.arg(itemName(path), QString::number(status)));
+    const ChildOutcome outcome =
+        runChildToEnd(m_signingTool->program, m_signingTool->arguments + QStringList{path});
+    if (!outcome.started) {
+        logLine(u"\u274C Failed to code-sign %1: %2"_s.arg(path, outcome.startError));
+        return;
+    }
+    logLine(u"\u2022 Code-signed %1 (status %2)"_s.arg(itemName(path),
+                                                       QString::number(outcome.status)));
 }
 
 QStringList InstallerModel::findExecutables(const QString& root, const QStringList& names) {
