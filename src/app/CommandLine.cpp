@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "core/InstallerModel.h"
+#include "platform/LogFile.h"
 
 using namespace Qt::StringLiterals;
 
@@ -111,18 +112,20 @@ Without options the installer window opens with all three components ticked.
                 print what is installed afterwards; exit status 0 on success,
                 1 when a step failed (its message is the last line on
                 standard error), 2 on a usage error, 128+N when signal N
-                (130 for SIGINT, Ctrl-C; 143 for SIGTERM) stopped it: the
-                running step finishes, the later ones are not started and
-                the log names them
+                (130 for SIGINT, Ctrl-C; 143 for SIGTERM; 129 for SIGHUP, a
+                closed terminal) stopped it: the running step finishes, the
+                later ones are not started and the log names them
   --verify      without opening a window: compare the installed components
                 (all three, or the one a mode option picks) with the bundle,
                 file by file; exit status 0 when all are installed and match,
-                1 when any is missing or differs, 2 on a usage error
+                1 when any is missing or differs, 2 on a usage error, 128+N
+                when signal N stopped it after the component in hand
   --uninstall   without opening a window: remove the Vantelo X-Plane plugin
                 and the Vantelo Touch Portal plugin, or with --xppython3
                 XPPython3 alone; exit status 0 when removed or when nothing
                 was installed, 1 on a failure (its message is the last line
-                on standard error), 2 on a usage error
+                on standard error), 2 on a usage error, 128+N when signal N
+                stopped it after the component in hand
   --xplane DIR       with --install, --verify or --uninstall: the X-Plane
                      folder, remembered as a choice in the window is
   --touchportal DIR  the same for the Touch Portal plugins folder
@@ -131,10 +134,10 @@ Without options the installer window opens with all three components ticked.
   --help        show this text
   --version     show the installer's version and the bundled component versions
 
-The installer log is ~/Library/Logs/Quorvin/installer.log; while another
+The installer log is installer.log in %2; while another
 Quorvin process writes it, a second one writes installer-2.log beside it.
 Starting the window while one is open brings that one to the front.
-)"_s.arg(programName);
+)"_s.arg(programName, LogFile::folderDescription());
 }
 
 QString versionText(const QString& bundlePath) {

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "CommandModel.h"
 #include "StatusCommand.h"
+#include "StopSignals.h"
 
 #include "core/InstallerError.h"
 #include "core/InstallerModel.h"
@@ -36,6 +37,27 @@ QList<Step> componentsToRemove(Mode mode) {
     return componentsToVerify(mode);
 }
 
+// Whether a stop signal has come (Ctrl-C, a logout, a closed terminal): the
+// component in hand is finished, no further one is started.
+bool stopRequested(const StopSignals& stopSignals) {
+    QCoreApplication::processEvents();
+    return stopSignals.first() != 0;
+}
+
+// Logs which components were not done, says on standard error what stopped
+// the command, and returns 128 + the signal's number.
+int stopped(InstallerModel& model, const StopSignals& stopSignals, const QString& what,
+            const QString& notDone, const QList<Step>& rest) {
+    QStringList titles;
+    for (const Step component : rest)
+        titles.append(componentTitle(component));
+    model.logLine(u"\u26A0\uFE0F %1 stopped; %2: %3"_s.arg(what, notDone, titles.join(u", "_s)));
+    QCoreApplication::processEvents();
+    const int signal = stopSignals.first();
+    print(stderr, u"%1 stopped by %2\n"_s.arg(what, StopSignals::name(signal)));
+    return 128 + signal;
+}
+
 bool needsXPlane(const QList<Step>& components) {
     return components.contains(Step::installXPPython) || components.contains(Step::installPI);
 }
@@ -43,6 +65,7 @@ bool needsXPlane(const QList<Step>& components) {
 } // namespace
 
 int runVerifyCommand(const CommandLine& command, const QString& programName) {
+    StopSignals stopSignals;
     const std::unique_ptr<InstallerModel> model = makeCommandModel(command, programName);
     if (!model)
         return 2;
@@ -54,7 +77,11 @@ int runVerifyCommand(const CommandLine& command, const QString& programName) {
     QString report;
     bool allMatch = true;
     try {
-        for (const Step component : components) {
+        for (qsizetype i = 0; i < components.size(); ++i) {
+            if (stopRequested(stopSignals))
+                return stopped(*model, stopSignals, u"Verification"_s, u"not checked"_s,
+                               components.mid(i));
+            const Step component = components.at(i);
             const ComponentCheck check = model->verifyComponent(component);
             allMatch = allMatch && check.matches();
             report += checkSummary(component, check) + u'\n';
@@ -69,6 +96,7 @@ int runVerifyCommand(const CommandLine& command, const QString& programName) {
 }
 
 int runUninstallCommand(const CommandLine& command, const QString& programName) {
+    StopSignals stopSignals;
     const std::unique_ptr<InstallerModel> model = makeCommandModel(command, programName);
     if (!model)
         return 2;
@@ -83,8 +111,12 @@ int runUninstallCommand(const CommandLine& command, const QString& programName) 
         model->logLine(u"\u2022 Removing XPPython3 alone: Python plugins that rely on it, ours "
                        u"included, stop loading until it is installed again"_s);
     try {
-        for (const Step component : components)
-            model->removeComponent(component);
+        for (qsizetype i = 0; i < components.size(); ++i) {
+            if (stopRequested(stopSignals))
+                return stopped(*model, stopSignals, u"Removal"_s, u"not removed"_s,
+                               components.mid(i));
+            model->removeComponent(components.at(i));
+        }
     } catch (const InstallerError& error) {
         QCoreApplication::processEvents();
         print(stderr, error.message() + u"\n"_s);

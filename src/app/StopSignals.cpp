@@ -12,6 +12,10 @@ QString StopSignals::name(int signal) {
         return u"SIGINT"_s;
     case SIGTERM:
         return u"SIGTERM"_s;
+#ifdef SIGHUP // a closed terminal
+    case SIGHUP:
+        return u"SIGHUP"_s;
+#endif
 #ifdef SIGBREAK // Ctrl+Break, a Windows console's own
     case SIGBREAK:
         return u"SIGBREAK"_s;

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-// SIGINT and SIGTERM turned into a Qt signal on the main thread while the
+// SIGINT, SIGTERM and SIGHUP turned into a Qt signal on the main thread while the
 // object lives. The handler only hands the signal's number over; the work
 // happens when the event loop takes it. On Windows the console's events
 // stand for them: Ctrl+C for SIGINT, Ctrl+Break for SIGBREAK, and closing
@@ -18,7 +18,7 @@ public:
     // The first signal that arrived, 0 while none has.
     int first() const { return m_first; }
 
-    // "SIGINT", "SIGTERM" (and "SIGBREAK" on Windows).
+    // "SIGINT", "SIGTERM", "SIGHUP" (and "SIGBREAK" on Windows).
     static QString name(int signal);
 
 Q_SIGNALS:

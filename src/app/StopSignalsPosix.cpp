@@ -11,6 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+constexpr int stoppingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The pipe's ends; the handler writes, the notifier reads.
 int signalPipe[2] = {-1, -1};
 
@@ -47,15 +49,16 @@ StopSignals::StopSignals(QObject* parent)
             receive(number);
     });
     m_watcher = notifier;
-    setAction(SIGINT, onSignal);
-    setAction(SIGTERM, onSignal);
+    // A closed terminal (SIGHUP) stops the command as a logout does.
+    for (const int signal : stoppingSignals)
+        setAction(signal, onSignal);
 }
 
 StopSignals::~StopSignals() {
     if (!m_watcher)
         return;
-    setAction(SIGINT, SIG_DFL);
-    setAction(SIGTERM, SIG_DFL);
+    for (const int signal : stoppingSignals)
+        setAction(signal, SIG_DFL);
     delete m_watcher;
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);

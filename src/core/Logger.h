@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Writes installer.log in the log folder (~/Library/Logs/Quorvin; on Windows
-// %LOCALAPPDATA%\Quorvin\Logs) and echoes every entry to standard output.
+// Writes installer.log in the log folder ($XDG_STATE_HOME/Quorvin, by default
+// ~/.local/state/Quorvin; on Windows %LOCALAPPDATA%\Quorvin\Logs) and
+// echoes every entry to standard output.
 //
 // The log belongs to one process at a time: the process holds an exclusive
 // lock on its open log file for as long as it runs (the lock ends with the

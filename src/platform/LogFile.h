@@ -13,6 +13,8 @@ namespace LogFile {
 
 // The folder the log files go to.
 QString folderPath();
+// The same for every user, as the usage text names it.
+QString folderDescription();
 
 // An open log file; invalid while none is open.
 using Handle = std::intptr_t;

@@ -108,7 +108,8 @@ void useProgramSettingsOf(const QString& home) {
 
 QList<std::pair<QString, QString>> homeVariables(const QString& home) {
     QList<std::pair<QString, QString>> variables{{u"HOME"_s, home},
-                                                 {u"XDG_CONFIG_HOME"_s, home + u"/.config"_s}};
+                                                 {u"XDG_CONFIG_HOME"_s, home + u"/.config"_s},
+                                                 {u"XDG_STATE_HOME"_s, home + u"/.local/state"_s}};
 #ifdef _WIN32
     // Windows finds the user's folders through these.
     variables.append({{u"USERPROFILE"_s, QDir::toNativeSeparators(home)},
@@ -122,7 +123,7 @@ QString logsFolderUnder(const QString& home) {
 #ifdef _WIN32
     return home + u"/AppData/Local/Quorvin/Logs"_s;
 #else
-    return home + u"/Library/Logs/Quorvin"_s;
+    return home + u"/.local/state/Quorvin"_s;
 #endif
 }
 

@@ -14,8 +14,16 @@ using namespace Qt::StringLiterals;
 
 namespace LogFile {
 
+// Where the base-directory rules put a program's logs: $XDG_STATE_HOME, or
+// ~/.local/state when that is unset or not an absolute path.
 QString folderPath() {
-    return QDir::homePath() + u"/Library/Logs/Quorvin"_s;
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    const QString base = state.startsWith(u'/') ? state : QDir::homePath() + u"/.local/state"_s;
+    return base + u"/Quorvin"_s;
+}
+
+QString folderDescription() {
+    return u"$XDG_STATE_HOME/Quorvin (by default ~/.local/state/Quorvin)"_s;
 }
 
 Handle openForAppending(const QString& path) {

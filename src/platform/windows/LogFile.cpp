@@ -35,6 +35,10 @@ QString folderPath() {
     return localAppDataPath() + u"/Quorvin/Logs"_s;
 }
 
+QString folderDescription() {
+    return u"%LOCALAPPDATA%\\Quorvin\\Logs"_s;
+}
+
 Handle openForAppending(const QString& path) {
     // Shared for reading and writing, so the user can read the log while it
     // is written, and for deletion, so its folder can be removed by hand.
