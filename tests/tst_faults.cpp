@@ -1077,6 +1077,39 @@ private Q_SLOTS:
 #endif
     }
 
+    // A stop signal during a removal lets the component in hand go whole,
+    // removes no further one, and says which were not removed.
+    void stopSignalDuringARemovalEndsAfterTheComponentInHand() {
+#ifdef _WIN32
+        QSKIP("delivering a signal at an exact system call needs strace");
+#else
+        if (const QString why = straceUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const ProgramBundle bundle(path(u"bundle"_s));
+        QCOMPARE(
+            bundle
+                .run({u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal},
+                     m_home)
+                .exitCode,
+            0);
+        const QString folder = m_xplane + u"/Resources/plugins/PythonPlugins"_s;
+        const QString tpPlugin = m_touchPortal + u"/xplane-touchportal-vantelo-plugin"_s;
+        const QStringList tpBefore = contentSnapshot(tpPlugin);
+
+        // Ctrl-C as the plugin's first file leaves its place.
+        std::unique_ptr<QProcess> run(
+            startTraced(bundle, u"renameat2"_s, u"signal=INT"_s, 1, {u"--uninstall"_s}, m_home));
+        QCOMPARE(exitCodeOf(*run), 128 + SIGINT);
+        QCOMPARE(pluginSetIn(folder), (QMap<QString, QByteArray>{}));
+        QCOMPARE(contentSnapshot(tpPlugin), tpBefore);
+        const QStringList logged = logMessagesUnder(m_home);
+        QCOMPARE(logged.value(logged.size() - 1),
+                 u"\u26A0\uFE0F Removal stopped; not removed: Vantelo Touch Portal plugin"_s);
+        QCOMPARE(lastLine(programText(run->readAllStandardError())),
+                 u"Removal stopped by SIGINT"_s);
+#endif
+    }
+
     void unwritableLogDoesNotStopTheInstall_data() {
         QTest::addColumn<QString>("fault");
         QTest::newRow("a file where the log folder goes") << u"file"_s;
@@ -1325,6 +1358,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("Ctrl-C") << SIGINT << u"SIGINT"_s;
         QTest::newRow("logout") << SIGTERM << u"SIGTERM"_s;
+        QTest::newRow("closed terminal") << SIGHUP << u"SIGHUP"_s;
     }
 
     // The step that runs finishes whole, no further one starts, the log says
