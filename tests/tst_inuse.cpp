@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #else
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -160,6 +162,81 @@ private Q_SLOTS:
                                   .arg(program.pid())
                                   .arg(step == Step::installTP ? m_fixture->tpPlugin()
                                                                : m_fixture->xplane()));
+    }
+
+    // A program counts as running from a folder when it runs a script there
+    // through an interpreter, works there, or holds a file there open, and
+    // (run with full rights) whoever's it is: an install and a removal both
+    // stop before touching anything.
+    void programsUsingTheFolderStopInstallsAndRemovals_data() {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<bool>("removal");
+        for (const bool removal : {false, true}) {
+            const char* what = removal ? "removal" : "install";
+            QTest::addRow("a script run by a shell, %s", what) << u"script"_s << removal;
+            QTest::addRow("a working folder, %s", what) << u"working folder"_s << removal;
+            QTest::addRow("an open file, %s", what) << u"open file"_s << removal;
+            QTest::addRow("another user's program, %s", what) << u"other user"_s << removal;
+        }
+    }
+
+    void programsUsingTheFolderStopInstallsAndRemovals() {
+#ifdef _WIN32
+        QSKIP("Windows tells a process's program file, not its working folder or open files");
+#else
+        QFETCH(QString, use);
+        QFETCH(bool, removal);
+        if (use == u"other user"_s && ::geteuid() != 0)
+            QSKIP("seeing another user's processes needs root");
+        const InstallFixture& f = *m_fixture;
+        ModelUnderTest m = makeInstallModel(f);
+        m->installTPPlugin();
+        m.queues->runPendingMainTasks();
+        writeFile(f.tpPlugin() + u"/run.sh"_s, "sleep 60\n");
+        const QStringList before = treeSnapshot(f.touchPortal());
+
+        QProcess program;
+        program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        QString used;
+        if (use == u"script"_s) {
+            // Named relative to the shell's working folder, outside the plugin.
+            program.setWorkingDirectory(f.touchPortal());
+            program.start(u"/bin/sh"_s, {u"xplane-touchportal-vantelo-plugin/run.sh"_s});
+            used = f.tpPlugin() + u"/run.sh"_s;
+        } else if (use == u"open file"_s) {
+            program.setStandardInputFile(f.tpPlugin() + u"/entry.tp"_s);
+            program.start(u"sleep"_s, {u"60"_s});
+            used = f.tpPlugin() + u"/entry.tp"_s;
+        } else {
+            program.setWorkingDirectory(f.tpPlugin());
+            if (use == u"working folder"_s)
+                program.start(u"sleep"_s, {u"60"_s});
+            else
+                program.start(u"setpriv"_s, {u"--reuid=65534"_s, u"--regid=65534"_s,
+                                             u"--clear-groups"_s, u"sleep"_s, u"60"_s});
+            used = f.tpPlugin();
+        }
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        QString message;
+        try {
+            if (removal)
+                m->removeComponent(Step::installTP);
+            else
+                m->refuseIfInUse(Step::installTP);
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.code(), 20);
+            message = error.message();
+        }
+        QVERIFY2(message.contains(u" (process %1, using %2) is running from %3. Quit it, then "
+                                  u"press Retry."_s.arg(program.processId())
+                                      .arg(QFileInfo(used).canonicalFilePath(), f.tpPlugin())),
+                 qPrintable(message));
+        QCOMPARE(treeSnapshot(f.touchPortal()), before);
+#endif
     }
 
     void programsAreFoundThroughLinksAndAllNamed() {

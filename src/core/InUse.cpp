@@ -2,6 +2,7 @@
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
+#include "StagingNames.h"
 
 #include <QFileInfo>
 
@@ -19,12 +20,18 @@ bool isTouchPortal(const RunningProgram& program) {
     return touchPortalNames.contains(QFileInfo(program.executable).fileName(), Qt::CaseInsensitive);
 }
 
-// "a (process 1)", "a (process 1) and b (process 2)", "a (process 1), b (process 2) and …"
+// "a (process 1)", "python3 (process 2, using /x/launcher.py)", joined with
+// commas and a last "and": the program's name, and what it uses when that is
+// not its program (an interpreter's script, its working folder, an open file).
 QString describe(const QList<RunningProgram>& programs) {
     QStringList parts;
-    for (const RunningProgram& program : programs)
-        parts.append(
-            u"%1 (process %2)"_s.arg(QFileInfo(program.executable).fileName()).arg(program.pid));
+    for (const RunningProgram& program : programs) {
+        QString part =
+            u"%1 (process %2"_s.arg(QFileInfo(program.executable).fileName()).arg(program.pid);
+        if (!program.usedInside.isEmpty() && program.usedInside.first() != program.executable)
+            part += u", using "_s + program.usedInside.first();
+        parts.append(part + u')');
+    }
     const QString last = parts.takeLast();
     return parts.isEmpty() ? last : parts.join(u", "_s) + u" and "_s + last;
 }
@@ -51,7 +58,9 @@ void InstallerModel::refuseIfInUse(Step step) {
         return;
     }
 
-    const QList<RunningProgram> running = runningProgramsOfCurrentUser();
+    // Links resolved, as the system reports the paths a process uses.
+    const QString canonical = folder ? QFileInfo(*folder).canonicalFilePath() : QString();
+    const QList<RunningProgram> running = runningPrograms(canonical);
 
     // Touch Portal keeps its plugins' folders in use wherever it runs from.
     if (step == Step::installTP) {
@@ -63,15 +72,19 @@ void InstallerModel::refuseIfInUse(Step step) {
                         describe(hosts)));
     }
 
-    // Links resolved, as the system reports an executable's path.
-    const QString canonical = folder ? QFileInfo(*folder).canonicalFilePath() : QString();
-    if (canonical.isEmpty())
-        return; // nothing runs from a folder that is not there
-    const QString prefix = canonical.endsWith(u'/') ? canonical : canonical + u'/';
+    // A program counts when it runs from the folder, runs a script there,
+    // works there, or holds or maps a file there: nothing is replaced under it.
+    // Another installer's copies in progress in a work folder are no such
+    // use: nothing loads from there, and the folder lock keeps installers
+    // apart.
     QList<RunningProgram> inside;
-    for (const RunningProgram& program : running)
-        if (program.executable.startsWith(prefix))
+    for (RunningProgram program : running) {
+        program.usedInside.removeIf([](const QString& path) {
+            return path.contains(u'/' + QString::fromLatin1(kWorkFolder) + u'/');
+        });
+        if (!program.usedInside.isEmpty())
             inside.append(program);
+    }
     if (inside.isEmpty())
         return;
     throw InstallerError::installer(20,

@@ -58,7 +58,11 @@ QString comparablePath(const QString& path) {
 
 } // namespace
 
-QList<RunningProgram> runningProgramsOfCurrentUser() {
+// Windows tells a process's program file, not its open files or working
+// folder, without reading another process's memory: a program counts as
+// using the folder when it runs from it.
+QList<RunningProgram> runningPrograms(const QString& folder) {
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QList<RunningProgram> programs;
     const Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (snapshot.get() == INVALID_HANDLE_VALUE)
@@ -81,7 +85,10 @@ QList<RunningProgram> runningProgramsOfCurrentUser() {
         const QString path = imagePath(process.get());
         if (path.isEmpty())
             continue; // the system's own processes have no image file
-        programs.append(RunningProgram{entry.th32ProcessID, comparablePath(path)});
+        const QString executable = comparablePath(path);
+        const bool inside = !folder.isEmpty() && executable.startsWith(prefix, Qt::CaseInsensitive);
+        programs.append(RunningProgram{entry.th32ProcessID, executable,
+                                       inside ? QStringList{executable} : QStringList()});
     }
     return programs;
 }
