@@ -548,10 +548,13 @@ private:
         return makeFolderModel(m_bundle->bundle(), m_settings);
     }
 
+    // A folder to choose; laid out as X-Plane leaves its folder, so that a
+    // folder chosen as X-Plane's raises no doubt of its own.
     QString makeFolder(const QString& relative) const {
         const QString path = m_home->path() + u'/' + relative;
-        if (!QDir().mkpath(path))
+        if (!QDir().mkpath(path + u"/Resources/plugins"_s))
             qFatal("cannot create %s", qPrintable(path));
+        writeFile(path + u"/Log.txt"_s, "Log.txt for X-Plane 12.1.4\n");
         return path;
     }
 

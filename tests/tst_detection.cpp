@@ -138,6 +138,7 @@ private Q_SLOTS:
         QCOMPARE(effects.takeAll(),
                  (QStringList{u"isBusy=true"_s, u"error=none"_s, u"overallProgress=0"_s,
                               u"xplanePath="_s + m_xplane, u"xplaneDetected=true"_s,
+                              u"xplaneVersion=12.1.4"_s, u"xplaneFolderNote=none"_s,
                               u"touchPortalPlugins="_s + m_usualTp, u"tpDetected=true"_s,
                               u"installedXPPythonVersion=none"_s, u"piPresent=false"_s,
                               u"installedPI_Version=none"_s, u"installedTP_Version=1.1.0"_s}));
@@ -321,7 +322,7 @@ private Q_SLOTS:
         QFETCH(QString, note);
         const QString home = m_home->path();
         for (const QString& name : {u"X-Plane 12"_s, u"X-Plane 12 Beta"_s, u"Other X-Plane"_s})
-            QDir().mkpath(home + u'/' + name);
+            makeXPlaneFolder(home + u'/' + name);
         writeFile(home + u"/X-Plane 12/Resources/plugins/XPPython3/version.json"_s, xpJson);
         writeFile(home + u"/notes.txt"_s, "not a folder");
         const QString listFile = xplaneInstallListPath(); // below the test's home
@@ -358,6 +359,87 @@ private Q_SLOTS:
         // Taken as it is: nothing remembered, no access started.
         QVERIFY(!QFileInfo::exists(m_settings));
         QVERIFY(m->folderBookmarks().accessEvents().isEmpty());
+    }
+
+    // The list may name stale folders, "/" or a home folder: what does not
+    // look like an X-Plane installation is passed over, and the log says so.
+    void listedFoldersThatAreNoXPlaneAreSkipped() {
+        const QString home = m_home->path();
+        makeXPlaneFolder(home + u"/X-Plane 12"_s);
+        const QString listFile = xplaneInstallListPath();
+        writeFile(listFile,
+                  QFile::encodeName(home) + "\n/\n" + QFile::encodeName(home) + "/X-Plane 12\n");
+        FolderModelUnderTest m = run();
+        m->detect();
+        m.queues->runPendingMainTasks();
+        QCOMPARE(m->xplanePath(), home + u"/X-Plane 12"_s);
+        const QString skipped = u"\u2022 X\u2011Plane installation list %1 names %2, which does "
+                                u"not look like an X\u2011Plane installation (no "
+                                u"Resources/plugins); skipped"_s;
+        QCOMPARE(m->log().mid(1, 2),
+                 (QStringList{skipped.arg(listFile, home), skipped.arg(listFile, u"/"_s)}));
+        QCOMPARE(m->xplaneFolderNote(), std::nullopt);
+    }
+
+    // A folder chosen by hand is kept whatever it holds (set-ups differ), but
+    // what makes it doubtful is said, in the model's note and in the log; an
+    // X-Plane 11 folder is named as such.
+    void aChosenXPlaneFolderIsChecked_data() {
+        QTest::addColumn<QString>("layout"); // real, empty, resources, root, xplane11
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("version");
+        const QString doubtful =
+            u"\u26A0\uFE0F This folder does not look like an X\u2011Plane 12 installation (%1)."_s;
+        QTest::newRow("an X-Plane 12 folder") << u"real"_s << QString() << u"12.1.4"_s;
+        QTest::newRow("an empty folder")
+            << u"empty"_s << doubtful.arg(u"no Resources/plugins"_s) << QString();
+        QTest::newRow("its Resources folder picked by mistake")
+            << u"resources"_s << doubtful.arg(u"no Resources/plugins"_s) << QString();
+        QTest::newRow("a plugins folder without X-Plane beside it")
+            << u"plugins only"_s
+            << doubtful.arg(u"no X\u2011Plane program, Log.txt or Output folder"_s) << QString();
+#ifndef _WIN32
+        QTest::newRow("the root folder")
+            << u"root"_s << doubtful.arg(u"no Resources/plugins"_s) << QString();
+#endif
+        QTest::newRow("an X-Plane 11 folder")
+            << u"xplane11"_s
+            << u"\u26A0\uFE0F XPPython3 4 needs X\u2011Plane 12; this folder holds X\u2011Plane "
+               u"11.55."_s
+            << u"11.55"_s;
+    }
+
+    void aChosenXPlaneFolderIsChecked() {
+        QFETCH(QString, layout);
+        QFETCH(QString, note);
+        QFETCH(QString, version);
+        const QString xplane = m_home->path() + u"/X-Plane"_s;
+        QString chosen = xplane;
+        if (layout == u"real"_s) {
+            makeXPlaneFolder(xplane);
+        } else if (layout == u"resources"_s) {
+            makeXPlaneFolder(xplane);
+            chosen = xplane + u"/Resources"_s;
+        } else if (layout == u"plugins only"_s) {
+            QDir().mkpath(xplane + u"/Resources/plugins"_s);
+        } else if (layout == u"root"_s) {
+            chosen = u"/"_s;
+        } else if (layout == u"xplane11"_s) {
+            QDir().mkpath(xplane + u"/Resources/plugins"_s);
+            writeFile(xplane + u"/Log.txt"_s,
+                      "log.txt for X-Plane 11.55r2 (build 115502 64-bit)\n");
+        } else {
+            QDir().mkpath(xplane);
+        }
+        FolderModelUnderTest m = run();
+        m.panel->answers = {chosen};
+        m->pickXPlane();
+        m.queues->runPendingMainTasks();
+        QCOMPARE(m->xplanePath(), chosen);
+        QCOMPARE(m->xplaneFolderNote(), note.isEmpty() ? std::nullopt : std::optional(note));
+        QCOMPARE(m->xplaneVersion(), version.isEmpty() ? std::nullopt : std::optional(version));
+        if (!note.isEmpty())
+            QVERIFY2(m->log().contains(note), qPrintable(m->log().join(u'\n')));
     }
 
     void xplaneInstallListThatIsNoFile_data() {
@@ -438,12 +520,18 @@ private:
 
     // Creates the X-Plane folder and the Touch Portal plugins folder with
     // what the layout says is installed in them.
+    // An X-Plane folder as X-Plane leaves it: its plugins folder and its log.
+    static void makeXPlaneFolder(const QString& folder) {
+        QDir().mkpath(folder + u"/Resources/plugins"_s);
+        writeFile(folder + u"/Log.txt"_s, "Log.txt for X-Plane 12.1.4 (build 121409)\n");
+    }
+
     void lay(const Layout& layout, const QString& tpPlugins = {}) const {
         const QString tp = tpPlugins.isEmpty() ? m_tp : tpPlugins;
         const QString xppython3 = m_xplane + u"/Resources/plugins/XPPython3"_s;
         const QString pythonPlugins = m_xplane + u"/Resources/plugins/PythonPlugins"_s;
         const QString tpPlugin = tp + u"/xplane-touchportal-vantelo-plugin"_s;
-        QDir().mkpath(m_xplane);
+        makeXPlaneFolder(m_xplane);
         QDir().mkpath(tp);
         if (layout.xppython3)
             QDir().mkpath(xppython3);

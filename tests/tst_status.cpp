@@ -75,6 +75,13 @@ StatusRun runStatus(const QString& home, const QStringList& arguments = {u"--sta
     return StatusRun{run.exitCode, run.logged(), run.report(), run.err};
 }
 
+// An X-Plane folder as X-Plane leaves it (its plugins folder, its Output
+// folder), without a log that names a version.
+void makeXPlaneFolder(const QString& folder) {
+    QDir().mkpath(folder + u"/Resources/plugins"_s);
+    QDir().mkpath(folder + u"/Output"_s);
+}
+
 QStringList report(const QStringList& statuses, const QString& xplane, const QString& plugins) {
     return {xpRow + statuses.at(0), piRow + statuses.at(1), tpRow + statuses.at(2),
             xpFolderRow + xplane, tpFolderRow + plugins};
@@ -139,6 +146,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString xp = home.path() + u"/X-Plane 12"_s;
         const QString tp = home.path() + u"/TP plugins"_s;
+        makeXPlaneFolder(xp);
         writeFile(xp + u"/Resources/plugins/XPPython3/version.json"_s,
                   "{\"xplane_plugin\": \"4.3.0\"}");
         writeFile(xp + u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s, "# plugin\n");
@@ -231,6 +239,7 @@ private Q_SLOTS:
     void statusFindsXPlaneFromItsInstallList() {
         QTemporaryDir home;
         const QString xp = home.path() + u"/X-Plane 12"_s;
+        makeXPlaneFolder(xp);
         writeFile(xp + u"/Resources/plugins/XPPython3/version.json"_s,
                   "{\"xplane_plugin\": \"4.3.0\"}");
         const QString list = xplaneInstallListUnder(home.path());
@@ -324,6 +333,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QString xp = home.path() + u"/X-Plane 12"_s;
         const QString xppython3Folder = xp + u"/Resources/plugins/XPPython3"_s;
+        makeXPlaneFolder(xp);
         QDir().mkpath(xppython3Folder);
         const QString list = xplaneInstallListUnder(home.path());
         const QString file = where == u"settings"_s ? settingsFileIn(home.path())

@@ -5,6 +5,7 @@
 #include "InstallSupport.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
+#include "XPlaneFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,9 +46,10 @@ constexpr qsizetype maxListBytes = 64 * 1024;
 
 // What X-Plane's own list of installations gives.
 struct InstallListFinding {
-    std::optional<QString> folder; // the first listed folder that exists
-    qsizetype others = 0;          // further listed folders that exist
+    std::optional<QString> folder; // the first listed folder that looks like X-Plane
+    qsizetype others = 0;          // further listed folders that do
     QString problem;               // why nothing was taken, when the list is there
+    QStringList skipped;           // listed folders that exist but do not look like X-Plane
 };
 
 // One line of the list as a folder path: absolute, valid UTF-8, no NUL,
@@ -96,13 +98,21 @@ InstallListFinding readInstallList(const QString& listPath) {
         if (!path || seen.contains(*path) || !QFileInfo(*path).isDir())
             continue;
         seen.insert(*path);
+        // A stale line, "/" or a home folder: X-Plane is not there.
+        if (const XPlaneFolderFacts facts = examineXPlaneFolder(*path); !facts.looksLikeXPlane()) {
+            finding.skipped.append(
+                u"\u2022 X\u2011Plane installation list %1 names %2, which does not look like an "
+                u"X\u2011Plane installation (%3); skipped"_s.arg(listPath, *path, facts.missing));
+            continue;
+        }
         if (!finding.folder)
             finding.folder = path;
         else
             ++finding.others;
     }
     if (!finding.folder)
-        finding.problem = u"lists no existing folder"_s;
+        finding.problem = finding.skipped.isEmpty() ? u"lists no existing folder"_s
+                                                    : u"lists no X\u2011Plane installation"_s;
     return finding;
 }
 
@@ -134,6 +144,7 @@ void InstallerModel::detect() {
         setXplanePath(xplane);
         setXplaneDetected(true);
         logLine(u"\u2022 X\u2011Plane (bookmarked): %1"_s.arg(*xplane));
+        examineXPlane();
         finishInterruptedInXPlane(*this, *xplane);
         refreshInstalledStates();
     } else {
@@ -141,11 +152,14 @@ void InstallerModel::detect() {
         // usual Touch Portal folder: no bookmark, no access started.
         const QString listPath = xplaneInstallListPath();
         const InstallListFinding listed = readInstallList(listPath);
+        for (const QString& skipped : listed.skipped)
+            logLine(skipped);
         if (listed.folder) {
             setXplanePath(listed.folder);
             setXplaneDetected(true);
             logLine(u"\u2022 X\u2011Plane (listed in %1): %2"_s.arg(listPath, *listed.folder) +
                     othersNote(listed.others));
+            examineXPlane();
             finishInterruptedInXPlane(*this, *listed.folder);
             refreshInstalledStates();
         } else {
@@ -199,6 +213,22 @@ void InstallerModel::detect() {
     }
 
     m_queues->postMain([this] { setIsBusy(false); });
+}
+
+void InstallerModel::examineXPlane() {
+    const std::optional<QString> xplane = xplanePath();
+    if (!xplane) {
+        setXplaneFolderNote(std::nullopt);
+        setXplaneVersion(std::nullopt);
+        return;
+    }
+    const XPlaneFolderFacts facts = examineXPlaneFolder(*xplane);
+    const QString warning = facts.warning();
+    setXplaneVersion(facts.version);
+    setXplaneFolderNote(warning.isEmpty() ? std::nullopt : std::optional(warning));
+    // A folder chosen on purpose is kept (set-ups differ), and said so.
+    for (const QString& line : warning.split(u'\n', Qt::SkipEmptyParts))
+        logLine(line);
 }
 
 void InstallerModel::refreshInstalledStates() {

@@ -36,6 +36,7 @@ void InstallerModel::pickXPlane() {
         m_folderBookmarks.stopAccess(*previous);
     setXplanePath(url);
     setXplaneDetected(true);
+    examineXPlane();
     saveBookmark(*url, m_xpBookmarkKey);
 }
 

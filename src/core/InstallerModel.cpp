@@ -110,6 +110,14 @@ std::optional<BundleVersion> InstallerModel::bundleVersion() const {
     return m_bundleVersion;
 }
 
+void InstallerModel::setXplaneFolderNote(std::optional<QString> note) {
+    assign(m_xplaneFolderNote, std::move(note), Field::xplaneFolderNote);
+}
+
+void InstallerModel::setXplaneVersion(std::optional<QString> version) {
+    assign(m_xplaneVersion, std::move(version), Field::xplaneVersion);
+}
+
 void InstallerModel::setXplanePath(std::optional<QString> path) {
     {
         std::lock_guard lock(m_sharedMutex);

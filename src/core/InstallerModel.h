@@ -78,6 +78,8 @@ public:
         installedXPPythonVersion,
         installedPI_Version,
         installedTP_Version,
+        xplaneFolderNote,
+        xplaneVersion,
     };
     Q_ENUM(Field)
 
@@ -105,6 +107,11 @@ public:
     }
     const std::optional<QString>& installedPI_Version() const { return m_installedPI_Version; }
     const std::optional<QString>& installedTP_Version() const { return m_installedTP_Version; }
+    // What is wrong with the X-Plane folder, as warning lines ("⚠️ This folder
+    // does not look like an X‑Plane 12 installation (…)."); none when nothing is.
+    const std::optional<QString>& xplaneFolderNote() const { return m_xplaneFolderNote; }
+    // X-Plane's version as the folder's Log.txt gives it ("12.1.4").
+    const std::optional<QString>& xplaneVersion() const { return m_xplaneVersion; }
     std::optional<BundleVersion> bundleVersion() const;
 
     // Main thread only. The review page's toggles and the footer's Install
@@ -126,6 +133,8 @@ public:
     void setInstalledXPPythonVersion(std::optional<QString> version);
     void setInstalledPI_Version(std::optional<QString> version);
     void setInstalledTP_Version(std::optional<QString> version);
+    void setXplaneFolderNote(std::optional<QString> note);
+    void setXplaneVersion(std::optional<QString> version);
 
     // welcome, choosePaths, review, the selected install steps, done.
     QList<Step> sidebarSteps() const;
@@ -286,6 +295,9 @@ private:
 
     template <typename T> void assign(T& member, T value, Field field);
     void moveAlongSidebar(int offset);
+    // Looks at the X-Plane folder now set: its note and version, and the
+    // note's lines in the log.
+    void examineXPlane();
 
     Step m_currentStep = Step::welcome;
     bool m_isBusy = false;
@@ -303,6 +315,8 @@ private:
     std::optional<QString> m_installedXPPythonVersion;
     std::optional<QString> m_installedPI_Version;
     std::optional<QString> m_installedTP_Version;
+    std::optional<QString> m_xplaneFolderNote;
+    std::optional<QString> m_xplaneVersion;
     LoggerService& m_logger = LoggerService::shared();
     // The install run, main thread only: whether one is in progress and
     // whether it is to stop after its running step.

@@ -11,3 +11,6 @@ QStringList dropHelperNames();
 // XPPython3's folders of compiled plugins for this system, in which the
 // quarantine mark is cleared.
 QStringList xppython3PlatformFolderNames();
+
+// X-Plane's own program file inside its folder, as the system names it.
+QStringList xplaneProgramNames();

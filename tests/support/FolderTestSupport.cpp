@@ -73,6 +73,12 @@ FieldRecorder::FieldRecorder(const InstallerModel& model) {
         case Field::overallProgress:
             value = QString::number(model.overallProgress());
             break;
+        case Field::xplaneFolderNote:
+            value = describe(model.xplaneFolderNote());
+            break;
+        case Field::xplaneVersion:
+            value = describe(model.xplaneVersion());
+            break;
         default:
             value = u"?"_s;
         }

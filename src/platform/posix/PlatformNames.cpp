@@ -11,3 +11,7 @@ QStringList dropHelperNames() {
 QStringList xppython3PlatformFolderNames() {
     return {u"mac_x64"_s, u"mac_arm64"_s, u"mac"_s};
 }
+
+QStringList xplaneProgramNames() {
+    return {u"X-Plane-x86_64"_s, u"X-Plane.app"_s};
+}

@@ -10,3 +10,7 @@ QStringList dropHelperNames() {
 QStringList xppython3PlatformFolderNames() {
     return {u"win_x64"_s};
 }
+
+QStringList xplaneProgramNames() {
+    return {u"X-Plane.exe"_s};
+}
