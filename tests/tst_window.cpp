@@ -4,6 +4,8 @@
 #include "InstallFixture.h"
 #include "TestSupport.h"
 
+#include "app/OneWindow.h"
+#include "app/SingleWindow.h"
 #include "ui/Buttons.h"
 #include "ui/GlassCard.h"
 #include "ui/Indicators.h"
@@ -33,6 +35,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -604,6 +607,13 @@ void WindowTest::failureOffersRetryAndBack() {
 // "Quit After This Step" hides the window, lets the running step finish,
 // logs what was not installed, and only then asks the application to end.
 void WindowTest::closingDuringAnInstallAsksFirst() {
+#ifndef _WIN32
+    // The window's claim in a runtime folder of the test's own.
+    const QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+#endif
     InstallFixture fixture;
     auto queues = std::make_unique<GatedTaskQueues>();
     GatedTaskQueues& gate = *queues;
@@ -612,6 +622,9 @@ void WindowTest::closingDuringAnInstallAsksFirst() {
     model->pickXPlane();
     model->pickTP();
     WizardView view(*model);
+    SingleWindow claim;
+    QCOMPARE(claim.claim(), SingleWindow::Claim::mine);
+    serveAsTheOneWindow(claim, view);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QSignalSpy closeRequested(&view, &WizardView::closeRequested);
@@ -645,6 +658,15 @@ void WindowTest::closingDuringAnInstallAsksFirst() {
     closeAndAnswer(u"quitAfterStepButton"_s);
     QVERIFY(!view.isVisible());
     QCOMPARE(leaving.count(), 1);
+    // The hidden window is no longer the one to bring forward: the next
+    // launch opens its own (a claim still held would wait for an answer
+    // that this blocked thread never gives).
+    {
+        SingleWindow nextLaunch;
+        QCOMPARE(nextLaunch.claim(std::chrono::seconds(1)), SingleWindow::Claim::mine);
+    }
+    QVERIFY(!view.isVisible());
+
     QCOMPARE(closeRequested.count(), 0); // the step is still running
     gate.open();
     QTRY_COMPARE_WITH_TIMEOUT(closeRequested.count(), 1, 60000);
