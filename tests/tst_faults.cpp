@@ -460,7 +460,7 @@ private:
 
 // The Vantelo X-Plane plugin's files in a folder, by name, with their
 // contents; a missing file is absent.
-QMap<QString, QByteArray> pluginSetIn(const QString& folder) {
+[[maybe_unused]] QMap<QString, QByteArray> pluginSetIn(const QString& folder) {
     QMap<QString, QByteArray> files;
     for (const QString& name :
          {u"PI_C172TouchPortal.py"_s, u"aircraft_capabilities.json"_s, u"version.json"_s}) {
