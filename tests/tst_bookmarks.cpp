@@ -348,11 +348,14 @@ private Q_SLOTS:
         if (writable) {
             QCOMPARE(m_home->logMessages(),
                      QStringList{u"Saved bookmark for xpRootBookmark: "_s + xp});
-            // Line ends as on Linux: QSettings ends lines with "\r\n" on Windows.
-            const QByteArray stored = readFile(m_settings).replace("\r\n", "\n");
-            QVERIFY2(stored.contains("\nxpRootBookmark=@ByteArray(") &&
-                         stored.contains("\ntpPluginsBookmark=kept\n"),
-                     stored.constData());
+            // Read back as the program reads it: the file's text quotes a
+            // value whose bytes happen to hold a ';'.
+            const QSettings stored(m_settings, QSettings::IniFormat);
+            QCOMPARE(stored.status(), QSettings::NoError);
+            const BookmarkDecoding saved = decodeBookmarkRecord(stored.value(xpKey).toByteArray());
+            QVERIFY2(saved.record, qPrintable(saved.error));
+            QCOMPARE(saved.record->path, xp);
+            QCOMPARE(stored.value(tpKey).toString(), u"kept"_s);
         } else {
             QCOMPARE(m_home->logMessages(),
                      QStringList{u"Failed to save bookmark for xpRootBookmark: "

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/SingleWindow.h"
+#include "app/StopSignals.h"
 #include "core/FolderLock.h"
 
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <csignal>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -289,10 +291,12 @@ QString lastLine(const QString& text) {
     return lines.isEmpty() ? QString() : lines.last();
 }
 
-// Enough XPPython3 files that its install step takes a while.
-[[maybe_unused]] void addManyFiles(const ProgramBundle& bundle) {
+// Enough files in a component (XPPython3 unless named) that its install
+// step takes a while.
+[[maybe_unused]] void addManyFiles(const ProgramBundle& bundle,
+                                   const QString& component = u"xppython3/XPPython3"_s) {
     for (int i = 0; i < 1500; ++i)
-        bundle.write(u"xppython3/XPPython3/lib/p%1/m%2.py"_s.arg(i / 50).arg(i % 50),
+        bundle.write(component + u"/lib/p%1/m%2.py"_s.arg(i / 50).arg(i % 50),
                      QByteArray(2048, 'a'));
 }
 
@@ -361,6 +365,97 @@ QString straceUnavailable() {
                QString::fromLocal8Bit(probe.readAllStandardError());
     return {};
 }
+
+// The program run under strace and stopped whole (SIGSTOP) right after a
+// chosen system call on a chosen path took effect, the first time each of
+// its threads makes it, until the test lets it go on: an exact point of its
+// work, held for as long as the test needs, whatever the machine's speed.
+// Its standard error goes to a file, so that a write there can be such a point.
+class HeldRun {
+public:
+    struct Hold {
+        QString syscall;
+        QString path;
+    };
+
+    HeldRun(const ProgramBundle& bundle, const QList<Hold>& holds, const QStringList& arguments,
+            const QString& home, const QString& folder)
+        : m_trace(folder + u"/held-run.trace"_s)
+        , m_err(errorFileIn(folder)) {
+        QStringList syscalls;
+        QStringList options{u"-f"_s, u"-qq"_s, u"-o"_s, m_trace};
+        for (const Hold& hold : holds) {
+            if (!syscalls.contains(hold.syscall))
+                syscalls.append(hold.syscall);
+            options += {u"-P"_s, hold.path};
+        }
+        options += {u"-e"_s, u"trace="_s + syscalls.join(u',')};
+        for (const QString& syscall : std::as_const(syscalls))
+            options += {u"-e"_s, u"inject=%1:signal=STOP:when=1"_s.arg(syscall)};
+        m_process.reset(bundle.prepare(arguments, home));
+        m_process->setArguments(options + QStringList{u"--"_s, m_process->program()} + arguments);
+        m_process->setProgram(u"strace"_s);
+        m_process->setStandardErrorFile(m_err);
+        m_process->start();
+        m_process->waitForStarted();
+    }
+    HeldRun(const HeldRun&) = delete;
+    HeldRun& operator=(const HeldRun&) = delete;
+
+    // Where the standard error of a run in folder goes.
+    static QString errorFileIn(const QString& folder) { return folder + u"/held-run.err"_s; }
+
+    // A run the test gave up on ends here, and is never left stopped.
+    ~HeldRun() {
+        if (m_process->state() == QProcess::NotRunning)
+            return;
+        if (m_pid > 0)
+            ::kill(m_pid, SIGKILL);
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+
+    // Waits until the program stands still for the nth time in this run.
+    bool waitUntilHeld(int nth) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000 && m_process->state() == QProcess::Running) {
+            // strace tells of each thread's stop; the main thread's counts.
+            const QByteArray trace = readFile(m_trace);
+            if (programId(trace) > 0) {
+                const QRegularExpression stopped(u"^%1 +--- stopped by SIGSTOP ---$"_s.arg(m_pid),
+                                                 QRegularExpression::MultilineOption);
+                if (QString::fromLatin1(trace).count(stopped) >= nth)
+                    return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+    bool send(int signal) { return m_pid > 0 && ::kill(m_pid, signal) == 0; }
+    bool proceed() { return send(SIGCONT); }
+    int exitCode() { return exitCodeOf(*m_process); }
+    QString err() const { return programText(readFile(m_err)); }
+
+private:
+    // The traced program: the process of the thread that the trace names first.
+    pid_t programId(const QByteArray& trace) {
+        if (m_pid <= 0 && trace.contains(' ')) {
+            const QByteArray thread = trace.left(trace.indexOf(' '));
+            for (const QByteArray& line :
+                 readFile(u"/proc/%1/status"_s.arg(QString::fromLatin1(thread))).split('\n')) {
+                if (line.startsWith("Tgid:"))
+                    m_pid = line.mid(5).trimmed().toInt();
+            }
+        }
+        return m_pid;
+    }
+
+    std::unique_ptr<QProcess> m_process;
+    QString m_trace;
+    QString m_err;
+    pid_t m_pid = 0;
+};
 #endif
 
 // The Vantelo X-Plane plugin's files in a folder, by name, with their
@@ -1046,34 +1141,66 @@ private Q_SLOTS:
                  u"X\u2011Plane Plugin \u2013 Vantelo (PI): Installed v1.1.0"_s);
     }
 
-    // The plugin step holds its folder from its first change to its last:
-    // a second installer arriving while the first clears the marks of the
-    // files it just placed is refused and changes nothing.
-    void aSecondInstallerDuringThePluginStepIsRefused() {
+    void aSecondInstallerIsRefusedWhileTheFolderIsHeld_data() {
+        QTest::addColumn<bool>("plugin");  // else XPPython3
+        QTest::addColumn<bool>("removal"); // else an install
+        QTest::addColumn<QString>("syscall");
+        QTest::addColumn<QString>("heldAt"); // relative to the plugins folder, or absolute
+        QTest::newRow("plugin step, clearing the marks of the files it placed")
+            << true << false << u"removexattr"_s << u"PythonPlugins/aircraft_capabilities.json"_s;
+        QTest::newRow("XPPython3 step, clearing the mark of its version record")
+            << false << false << u"removexattr"_s << u"XPPython3/version.json"_s;
+        QTest::newRow("XPPython3 step, clearing the marks of its platform folder")
+            << false << false << u"removexattr"_s << u"XPPython3/mac_x64/XPPython3.xpl"_s;
+        // Between settling what an earlier run left and removing: the check
+        // for running programs reads /proc.
+        QTest::newRow("XPPython3 removal, before the component leaves")
+            << false << true << u"openat"_s << u"/proc"_s;
+        QTest::newRow("plugin removal, before its files leave")
+            << true << true << u"openat"_s << u"/proc"_s;
+    }
+
+    // A step or a removal holds its folder from its first change to its
+    // last: a second installer arriving at any point of it is refused and
+    // changes nothing, and the first one ends as if alone.
+    void aSecondInstallerIsRefusedWhileTheFolderIsHeld() {
 #ifdef _WIN32
         QSKIP("holding a run at an exact system call needs strace");
 #else
+        QFETCH(bool, plugin);
+        QFETCH(bool, removal);
+        QFETCH(QString, syscall);
+        QFETCH(QString, heldAt);
         if (const QString why = straceUnavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        const ProgramBundle older(path(u"bundle-a"_s));
-        const ProgramBundle newer(path(u"bundle-b"_s));
+        const ProgramBundle older(path(u"bundle-a"_s), "4.2.0");
+        const ProgramBundle newer(path(u"bundle-b"_s), "4.3.0");
         givePluginVersion(older, "1.1.0");
         givePluginVersion(newer, "1.2.0");
-        const QString folder = m_xplane + u"/Resources/plugins/PythonPlugins"_s;
-        const QStringList install{u"--install"_s, u"--pi-only"_s, u"--xplane"_s, m_xplane};
+        const QString plugins = m_xplane + u"/Resources/plugins"_s;
+        const QString folder = plugin ? plugins + u"/PythonPlugins"_s : plugins;
+        const QStringList only{plugin ? u"--pi-only"_s : u"--xppython3"_s, u"--xplane"_s, m_xplane};
+        const QStringList install = QStringList{u"--install"_s} + only;
         QCOMPARE(older.run(install, m_home).exitCode, 0);
 
-        // The first run is held as it clears the first mark after the move.
-        QFile::remove(logsFolderUnder(m_home) + u"/installer.log"_s); // the earlier run's
-        std::unique_ptr<QProcess> first(
-            startTraced(newer, u"removexattr"_s, u"delay_enter=3s"_s, 1, install, m_home));
-        QVERIFY(waitForLogged(m_home, u"PI copied to: "_s));
-        const ProgramRun second = older.run(install, m_home);
+        HeldRun first(
+            newer, {{syscall, heldAt.startsWith(u'/') ? heldAt : plugins + u'/' + heldAt}},
+            QStringList{removal ? u"--uninstall"_s : u"--install"_s} + only, m_home, m_dir->path());
+        QVERIFY(first.waitUntilHeld(1));
+        const ProgramRun second = (removal ? newer : older).run(install, m_home);
+        QVERIFY(first.proceed());
         QCOMPARE(second.exitCode, 1);
         QCOMPARE(lastLine(second.err), u"Another installation into %1 is running. Try again "
                                        u"when it has finished."_s.arg(folder));
-        QCOMPARE(exitCodeOf(*first), 0);
-        QCOMPARE(pluginSetIn(folder), pluginSetIn(newer.resources()));
+        QCOMPARE(first.exitCode(), 0);
+        const QMap<QString, QByteArray> noFiles;
+        if (plugin)
+            QCOMPARE(pluginSetIn(folder), removal ? noFiles : pluginSetIn(newer.resources()));
+        else if (removal)
+            QVERIFY(!QFileInfo::exists(plugins + u"/XPPython3"_s));
+        else
+            QCOMPARE(filesOf(plugins + u"/XPPython3"_s), filesOf(newer.xppython3()));
+        QCOMPARE(stagingLeftovers(folder), QStringList());
 #endif
     }
 
@@ -1392,6 +1519,70 @@ private Q_SLOTS:
 #endif
     }
 
+    void stopSignalsDuringAHeldStep_data() {
+        QTest::addColumn<bool>("lastStep"); // else the first
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Ctrl-C, then a logout, in the first step")
+            << false << QList<int>{SIGINT, SIGTERM} << 128 + SIGINT;
+        QTest::newRow("a logout, then Ctrl-C, in the first step")
+            << false << QList<int>{SIGTERM, SIGINT} << 128 + SIGTERM;
+        QTest::newRow("a logout in the last step") << true << QList<int>{SIGTERM} << 0;
+    }
+
+    // The run is held at the start of a step; the first signal arrives, and
+    // once the program has answered it, the others. The first one decides
+    // the exit status; in the last step, none stops anything: the run
+    // completes and says so.
+    void stopSignalsDuringAHeldStep() {
+#ifdef _WIN32
+        QSKIP("SIGINT and SIGTERM are POSIX signals; Windows sends console events");
+#else
+        QFETCH(bool, lastStep);
+        QFETCH(QList<int>, sent);
+        QFETCH(int, exitCode);
+        if (const QString why = straceUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const ProgramBundle bundle(path(u"bundle"_s));
+        // Held as the step first opens what it installs, which takes it a
+        // while to copy; the program's answer to the first signal is its
+        // first write to standard error.
+        const QString component = lastStep ? u"tp-plugin"_s : u"xppython3/XPPython3"_s;
+        addManyFiles(bundle, component);
+        HeldRun run(bundle,
+                    {{u"openat"_s, bundle.resources() + u'/' + component},
+                     {u"write"_s, HeldRun::errorFileIn(m_dir->path())}},
+                    {u"--install"_s, u"--xplane"_s, m_xplane, u"--touchportal"_s, m_touchPortal},
+                    m_home, m_dir->path());
+        QVERIFY(run.waitUntilHeld(1));
+        QVERIFY(run.send(sent.first()));
+        QVERIFY(run.proceed());
+        QVERIFY(run.waitUntilHeld(2));
+        const Step held = lastStep ? Step::installTP : Step::installXPPython;
+        QCOMPARE(run.err(), u"%1 received: stopping after %2\u2026\n"_s.arg(
+                                StopSignals::name(sent.first()), stepTitle(held)));
+        for (const int signal : sent.mid(1))
+            QVERIFY(run.send(signal));
+        QVERIFY(run.proceed());
+
+        QCOMPARE(run.exitCode(), exitCode);
+        const QStringList logged = logMessagesUnder(m_home);
+        const QString completed = u"\u2022 "_s + stepTitle(held) + u" completed"_s;
+        if (lastStep) {
+            QCOMPARE(logged.last(), completed);
+            QVERIFY2(!run.err().contains(u"Installation stopped"_s), qPrintable(run.err()));
+            QVERIFY(QFileInfo::exists(m_touchPortal + u"/xplane-touchportal-vantelo-plugin"_s));
+        } else {
+            QCOMPARE(logged.mid(logged.size() - 2),
+                     (QStringList{completed, InstallerModel::notInstalledLine(
+                                                 {Step::installPI, Step::installTP})}));
+            QVERIFY2(lastLine(run.err()).startsWith(u"Installation stopped by "_s +
+                                                    StopSignals::name(sent.first())),
+                     qPrintable(run.err()));
+        }
+#endif
+    }
+
     // A second Quorvin process writes its own log beside the running one's,
     // which it neither empties nor adds to.
     void eachRunningProcessHasItsOwnLog() {
@@ -1472,6 +1663,9 @@ private Q_SLOTS:
         std::unique_ptr<QProcess> third(bundle.startWindow(m_home));
         QVERIFY(waitForWindowSocket());
         QVERIFY(!third->waitForFinished(300));
+        // It answers later launches.
+        std::unique_ptr<QProcess> fourth(bundle.startWindow(m_home));
+        QCOMPARE(exitCodeOf(*fourth), 0);
         third->kill();
         third->waitForFinished();
 
@@ -1487,6 +1681,42 @@ private Q_SLOTS:
             open.kill();
             open.waitForFinished();
         }
+    }
+
+    void theWindowLockIsNeverTakenThroughALink_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("a link to a file of the user's") << true;
+        QTest::newRow("a link to where no file is") << false;
+    }
+
+    // A link planted where the window's lock file goes is never followed:
+    // nothing is created or locked where it leads, and the window still opens.
+    void theWindowLockIsNeverTakenThroughALink() {
+#ifdef _WIN32
+        QSKIP("symbolic links need a privilege on Windows");
+#else
+        QFETCH(bool, targetExists);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ProgramBundle::runtimeFolder(m_home)));
+        const QString target = path(u"elsewhere/notes"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        if (targetExists)
+            writeFile(target, "the user's notes");
+        QVERIFY(QFile::link(target, SingleWindow::lockPath()));
+
+        SingleWindow window;
+        QCOMPARE(window.claim(), SingleWindow::Claim::mine);
+        QVERIFY(QFileInfo(SingleWindow::lockPath()).isSymLink());
+        if (!targetExists) {
+            QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        QCOMPARE(readFile(target), QByteArray("the user's notes"));
+        const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        ::close(fd);
+        QCOMPARE(locked, 0); // nobody holds a lock on it
+#endif
     }
 
 private:

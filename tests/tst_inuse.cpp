@@ -301,6 +301,64 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_fixture->tpPlugin() + u"/entry.tp"_s));
     }
 
+    void removalRefusesWhileAProgramRunsFromItsFolder_data() {
+        QTest::addColumn<Step>("component");
+        QTest::addColumn<QString>("where"); // relative to the fixture's folders
+        QTest::addColumn<QString>("name");
+
+        QTest::newRow("XPPython3 under a running X-Plane")
+            << Step::installXPPython << u"X-Plane 12"_s << u"X-Plane-x86_64"_s;
+        QTest::newRow("the plugin under a running X-Plane")
+            << Step::installPI << u"X-Plane 12"_s << u"X-Plane-x86_64"_s;
+        QTest::newRow("the Touch Portal plugin under a running Touch Portal")
+            << Step::installTP << u"opt/TouchPortal"_s << u"TouchPortal"_s;
+    }
+
+    // A removal, like an install, leaves everything as it was while the
+    // host that loaded the component runs, and goes through once it has quit.
+    void removalRefusesWhileAProgramRunsFromItsFolder() {
+        QFETCH(Step, component);
+        QFETCH(QString, where);
+        QFETCH(QString, name);
+        ModelUnderTest m = makeInstallModel(*m_fixture);
+        m->runInstallFlow();
+        QVERIFY(finishRun(m));
+        QCOMPARE(m->error(), std::nullopt);
+        auto program =
+            std::make_unique<RunningCopy>(m_fixture->folders.path() + u'/' + where, name);
+        QVERIFY2(program->running(), "cannot start a copy of sleep");
+        const QStringList xplaneBefore = treeSnapshot(m_fixture->xplane());
+        const QStringList touchPortalBefore = treeSnapshot(m_fixture->touchPortal());
+
+        try {
+            m->removeComponent(component);
+            QFAIL("not refused");
+        } catch (const InstallerError& error) {
+            QCOMPARE(error.code(), 20);
+            if (component == Step::installTP)
+                QCOMPARE(error.message(),
+                         u"Touch Portal is running: %1 (process %2). Quit Touch "
+                         u"Portal, then press Retry."_s.arg(name + executableSuffix)
+                             .arg(program->pid()));
+            else
+                QCOMPARE(error.message(),
+                         u"%1 (process %2) is running from %3. Quit it, then press Retry."_s
+                             .arg(name + executableSuffix)
+                             .arg(program->pid())
+                             .arg(m_fixture->xplane()));
+        }
+        QCOMPARE(treeSnapshot(m_fixture->xplane()), xplaneBefore);
+        QCOMPARE(treeSnapshot(m_fixture->touchPortal()), touchPortalBefore);
+        program.reset();
+
+        QVERIFY(m->removeComponent(component));
+        const QString removed = component == Step::installXPPython ? m_fixture->xppython3()
+                                : component == Step::installPI
+                                    ? m_fixture->pythonPlugins() + u"/PI_C172TouchPortal.py"_s
+                                    : m_fixture->tpPlugin();
+        QVERIFY(!QFileInfo::exists(removed));
+    }
+
     void installCommandExitsOneWithTheMessageLast() {
         QTemporaryDir home;
         const RunningCopy touchPortal(m_fixture->folders.path() + u"/opt/TouchPortal"_s,

@@ -4,6 +4,8 @@
 #include "InstallFixture.h"
 #include "TestSupport.h"
 
+#include "app/OneWindow.h"
+#include "app/SingleWindow.h"
 #include "ui/Buttons.h"
 #include "ui/GlassCard.h"
 #include "ui/Indicators.h"
@@ -33,6 +35,10 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,12 +59,52 @@ private:
     QStringList m_answers;
 };
 
-std::unique_ptr<InstallerModel> makeWindowModel(const AppBundle& bundle,
-                                                const QStringList& folderAnswers = {}) {
+// The program's queues with a gate at the start of every background task:
+// while the gate is shut, a step that has started waits there, so the test
+// acts on a running step at a known point.
+class GatedTaskQueues final : public TaskQueues {
+public:
+    // Opened first, so that the queues can wait for the tasks held there.
+    ~GatedTaskQueues() override { open(); }
+
+    void postMain(Task task) override { m_queues.postMain(std::move(task)); }
+    void postBackground(Task task) override {
+        m_queues.postBackground([this, task = std::move(task)] {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_open; });
+            }
+            task();
+        });
+    }
+    void waitForBackground() override { m_queues.waitForBackground(); }
+
+    void shut() {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+    void open() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+    QtTaskQueues m_queues; // last: it waits for its tasks while the gate still exists
+};
+
+std::unique_ptr<InstallerModel>
+makeWindowModel(const AppBundle& bundle, const QStringList& folderAnswers = {},
+                std::unique_ptr<TaskQueues> queues = std::make_unique<QtTaskQueues>()) {
     InstallerEnvironment environment;
     environment.arguments = {u"/opt/quorvin/quorvin"_s};
     environment.bundle = bundle;
-    environment.queues = std::make_unique<QtTaskQueues>();
+    environment.queues = std::move(queues);
     environment.signingTool = std::nullopt;
     environment.folderPanel = std::make_unique<AnsweringFolderPanel>(folderAnswers);
     return std::make_unique<InstallerModel>(std::move(environment));
@@ -561,21 +607,33 @@ void WindowTest::failureOffersRetryAndBack() {
 // "Quit After This Step" hides the window, lets the running step finish,
 // logs what was not installed, and only then asks the application to end.
 void WindowTest::closingDuringAnInstallAsksFirst() {
+#ifndef _WIN32
+    // The window's claim in a runtime folder of the test's own.
+    const QTemporaryDir runtime;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", oldRuntime); });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+#endif
     InstallFixture fixture;
-    for (int i = 0; i < 1500; ++i) // a first step that takes a while
-        fixture.bundle.writeResource(
-            u"xppython3/XPPython3/lib/p%1/m%2.py"_s.arg(i / 50).arg(i % 50), QByteArray(2048, 'a'));
-    const std::unique_ptr<InstallerModel> model =
-        makeWindowModel(fixture.bundle.bundle(), {fixture.xplane(), fixture.touchPortal()});
+    auto queues = std::make_unique<GatedTaskQueues>();
+    GatedTaskQueues& gate = *queues;
+    const std::unique_ptr<InstallerModel> model = makeWindowModel(
+        fixture.bundle.bundle(), {fixture.xplane(), fixture.touchPortal()}, std::move(queues));
     model->pickXPlane();
     model->pickTP();
     WizardView view(*model);
+    SingleWindow claim;
+    QCOMPARE(claim.claim(), SingleWindow::Claim::mine);
+    serveAsTheOneWindow(claim, view);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QSignalSpy closeRequested(&view, &WizardView::closeRequested);
     QSignalSpy leaving(&view, &WizardView::leaving);
     QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
 
+    // The first step starts and waits at the gate until the window has closed.
+    gate.shut();
+    const auto release = qScopeGuard([&gate] { gate.open(); });
     model->setCurrentStep(Step::review);
     QTest::mouseClick(view.findChild<QPushButton*>(u"forwardButton"_s), Qt::LeftButton);
     QTRY_VERIFY(model->isBusy());
@@ -600,7 +658,17 @@ void WindowTest::closingDuringAnInstallAsksFirst() {
     closeAndAnswer(u"quitAfterStepButton"_s);
     QVERIFY(!view.isVisible());
     QCOMPARE(leaving.count(), 1);
+    // The hidden window is no longer the one to bring forward: the next
+    // launch opens its own (a claim still held would wait for an answer
+    // that this blocked thread never gives).
+    {
+        SingleWindow nextLaunch;
+        QCOMPARE(nextLaunch.claim(std::chrono::seconds(1)), SingleWindow::Claim::mine);
+    }
+    QVERIFY(!view.isVisible());
+
     QCOMPARE(closeRequested.count(), 0); // the step is still running
+    gate.open();
     QTRY_COMPARE_WITH_TIMEOUT(closeRequested.count(), 1, 60000);
     QCOMPARE(lastWindowClosed.count(), 0);
     QVERIFY(!model->isInstalling());

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "InstallCommand.h"
 #include "MaintenanceCommand.h"
+#include "OneWindow.h"
 #include "ProgramArguments.h"
 #include "SingleWindow.h"
 #include "StatusCommand.h"
@@ -83,11 +84,7 @@ int main(int argc, char** argv) {
 
     QuorvinApp quorvin;
     WizardView* window = quorvin.makeWindow();
-    QObject::connect(&singleWindow, &SingleWindow::activationRequested, window,
-                     [window] { QuorvinApp::bringToFront(*window); });
-    // A window closed during an install waits hidden for its running step;
-    // it is no longer the one to bring forward: the next launch opens its own.
-    QObject::connect(window, &WizardView::leaving, &singleWindow, &SingleWindow::release);
+    serveAsTheOneWindow(singleWindow, *window);
     window->show();
     return QApplication::exec();
 }
