@@ -1,6 +1,7 @@
 #include "FileFixtures.h"
 #include "FolderTestSupport.h"
 #include "platform/BookmarkRecord.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +122,10 @@ private Q_SLOTS:
         QTest::newRow("bytes after the path") << QByteArray(valid + "/") << wrongLength;
         QTest::newRow("length near 4 GiB")
             << rawRecord(1, diskRoot + "/x", 0xFFFFFFFFu) << wrongLength;
+#ifdef _WIN32
+        // Names there are UTF-16: bytes that are no UTF-8 name no folder.
         QTest::newRow("invalid UTF-8") << rawRecord(1, diskRoot + "/home/\xff\xfe") << invalidPath;
+#endif
         QTest::newRow("relative path") << rawRecord(1, "X-Plane 12") << invalidPath;
 #ifdef _WIN32
         // Windows paths that depend on the current drive or its current folder.
@@ -149,6 +153,11 @@ private Q_SLOTS:
         QTest::newRow("non-ASCII")
             << diskRootText + u"/home/pilote/\u00C9t\u00E9 \u2708 X\u2011Plane"_s;
         QTest::newRow("root") << diskRootText + u"/"_s;
+#ifndef _WIN32
+        // Names are bytes here, valid UTF-8 or not.
+        QTest::newRow("a name that is not UTF-8")
+            << pathFromBytes(QByteArray("/home/pilot/X-Plane \xff\xfe 12"));
+#endif
     }
 
     void recordsSurviveEncoding() {

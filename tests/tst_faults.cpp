@@ -22,6 +22,10 @@
 #include <csignal>
 #ifndef _WIN32
 #include <fcntl.h>
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1234,6 +1238,63 @@ private Q_SLOTS:
                  u"\u26A0\uFE0F Removal stopped; not removed: Vantelo Touch Portal plugin"_s);
         QCOMPARE(lastLine(programText(run->readAllStandardError())),
                  u"Removal stopped by SIGINT"_s);
+#endif
+    }
+
+    // Names are bytes on Linux, and need not be valid UTF-8: such a folder
+    // given on the command line is found, installed into, remembered and
+    // found again.
+    void aFolderWhoseNameIsNotUtf8IsFound() {
+#ifdef _WIN32
+        QSKIP("Windows names are UTF-16: every one of them is valid");
+#else
+        const ProgramBundle bundle(path(u"bundle"_s));
+        const QByteArray xplane = QFile::encodeName(m_dir->path()) + "/X-Plane \xff\xfe 12";
+        for (const QByteArray& folder : QByteArrayList{
+                 xplane, xplane + "/Resources", xplane + "/Resources/plugins", xplane + "/Output"})
+            QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+
+        // Started with the name's own bytes: no QString could carry them.
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : homeVariables(m_home))
+            variables.insert(name, value);
+        QList<QByteArray> environment;
+        for (const QString& entry : variables.toStringList())
+            environment.append(QFile::encodeName(entry));
+        useProgramSettingsOf(m_home);
+        const QByteArray program = QFile::encodeName(bundle.program());
+        const QByteArray touchPortal = QFile::encodeName(m_touchPortal);
+        std::vector<char*> argv{const_cast<char*>(program.constData()),
+                                const_cast<char*>("--install"),
+                                const_cast<char*>("--xplane"),
+                                const_cast<char*>(xplane.constData()),
+                                const_cast<char*>("--touchportal"),
+                                const_cast<char*>(touchPortal.constData()),
+                                nullptr};
+        std::vector<char*> envp;
+        for (QByteArray& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        QCOMPARE(
+            ::posix_spawn(&pid, program.constData(), nullptr, nullptr, argv.data(), envp.data()),
+            0);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        const QByteArray plugins = xplane + "/Resources/plugins";
+        for (const QByteArray& installed :
+             QByteArrayList{plugins + "/XPPython3/version.json",
+                            plugins + "/PythonPlugins/PI_C172TouchPortal.py"})
+            QVERIFY2(::access(installed.constData(), F_OK) == 0, installed.constData());
+
+        // Remembered, and found again by the next run.
+        const ProgramRun again = bundle.run({u"--status"_s}, m_home);
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.report().mid(0, 2),
+                 (QStringList{u"X\u2011Plane Plugin \u2013 XPPython3: Installed v4.3.0"_s,
+                              u"X\u2011Plane Plugin \u2013 Vantelo (PI): Installed v1.2.0"_s}));
 #endif
     }
 

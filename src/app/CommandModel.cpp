@@ -5,7 +5,12 @@
 
 #include "core/InstallerModel.h"
 
-#include <QFileInfo>
+#include "platform/ItemStatus.h"
+#include "platform/PathBytes.h"
+
+#include <QDir>
+
+#include <cerrno>
 
 #include <cstdio>
 
@@ -34,17 +39,22 @@ private:
 };
 
 // The absolute path of a given folder, or none with the reason.
+// Looked at through the path's own bytes, so that a name that is not valid
+// UTF-8 is found as well.
 std::optional<QString> existingFolder(const QString& given, const QString& option, QString* error) {
-    const QFileInfo info(given);
-    if (!info.exists()) {
+    const QByteArray bytes = pathBytes(given);
+    const ItemStatus status = bytes.contains('\0') ? ItemStatus{ItemType::missing, ENOENT}
+                                                   : targetStatus(bytes.constData());
+    if (status.error != 0) {
         *error = u"%1: %2 does not exist"_s.arg(option, given);
         return std::nullopt;
     }
-    if (!info.isDir()) {
+    if (status.type != ItemType::folder) {
         *error = u"%1: %2 is not a folder"_s.arg(option, given);
         return std::nullopt;
     }
-    return info.absoluteFilePath();
+    return QDir::isAbsolutePath(given) ? QDir::cleanPath(given)
+                                       : QDir::cleanPath(QDir::currentPath() + u'/' + given);
 }
 
 } // namespace

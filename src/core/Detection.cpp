@@ -6,6 +6,8 @@
 #include "InstallerError.h"
 #include "InstallerModel.h"
 #include "XPlaneFolder.h"
+#include "platform/ItemStatus.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +39,8 @@ QString touchPortalPluginFolder(const QString& plugins) {
 
 // An item of any kind at the path; a link counts when its target exists.
 bool exists(const QString& path) {
-    return QFileInfo::exists(path);
+    const QByteArray bytes = pathBytes(path);
+    return !bytes.contains('\0') && targetStatus(bytes.constData()).error == 0;
 }
 
 // A real list holds a line or two; reading stops here, so a damaged or

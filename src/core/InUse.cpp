@@ -3,6 +3,8 @@
 #include "InstallerError.h"
 #include "InstallerModel.h"
 #include "StagingNames.h"
+#include "platform/ItemStatus.h"
+#include "platform/PathBytes.h"
 
 #include <QFileInfo>
 
@@ -59,7 +61,12 @@ void InstallerModel::refuseIfInUse(Step step) {
     }
 
     // Links resolved, as the system reports the paths a process uses.
-    const QString canonical = folder ? QFileInfo(*folder).canonicalFilePath() : QString();
+    QString canonical;
+    if (folder) {
+        const QByteArray bytes = pathBytes(*folder);
+        if (!bytes.contains('\0'))
+            canonical = pathFromBytes(QByteArray::fromStdString(resolvedPath(bytes.constData())));
+    }
     const QList<RunningProgram> running = runningPrograms(canonical);
 
     // Touch Portal keeps its plugins' folders in use wherever it runs from.

@@ -1,5 +1,7 @@
 #include "BookmarkRecord.h"
 
+#include "PathBytes.h"
+
 #include "AbsolutePath.h"
 
 #include <QStringDecoder>
@@ -31,7 +33,7 @@ QString damaged(const QString& detail) {
 } // namespace
 
 QByteArray encodeBookmarkRecord(const BookmarkRecord& record) {
-    const QByteArray path = record.path.toUtf8();
+    const QByteArray path = ::pathBytes(record.path);
     QByteArray out;
     out.reserve(headerSize + path.size());
     out.append(magic);
@@ -59,14 +61,13 @@ BookmarkDecoding decodeBookmarkRecord(const QByteArray& data) {
     if (static_cast<quint64>(data.size() - headerSize) != pathLength)
         return {std::nullopt, damaged(u"wrong length"_s)};
 
-    const QByteArray pathBytes = data.mid(headerSize);
-    // A leading byte-order mark is kept as a character (and so fails the
-    // absolute-path test) rather than dropped: dropped, it would let a record
-    // that is not exactly what encoding gives be taken for one.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    const QString path = decoder.decode(pathBytes);
-    if (decoder.hasError() || !isAbsoluteDiskPath(path) || path.contains(QChar(u'\0')))
+    // The path is the folder's name in the file system's bytes (UTF-8 where
+    // names are UTF-16). Only a path that encodes back to exactly these bytes
+    // is taken: anything else is not what encoding gives. A leading
+    // byte-order mark stays a character, and so fails the absolute-path test.
+    const QByteArray stored = data.mid(headerSize);
+    const QString path = pathFromBytes(stored);
+    if (::pathBytes(path) != stored || !isAbsoluteDiskPath(path) || path.contains(QChar(u'\0')))
         return {std::nullopt, damaged(u"invalid folder path"_s)};
 
     BookmarkRecord record;

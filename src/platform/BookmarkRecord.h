@@ -23,7 +23,8 @@ struct BookmarkDecoding {
 };
 
 // The stored form of a bookmark: "QVBM", a 16-bit format version, the
-// device and inode as 64-bit numbers, then the path as UTF-8 behind its
+// device and inode as 64-bit numbers, then the path in its byte form
+// (platform/PathBytes.h; UTF-8 for every name that is valid UTF-8) behind its
 // 32-bit length; all numbers big-endian.
 QByteArray encodeBookmarkRecord(const BookmarkRecord& record);
 // Accepts any bytes: whatever is not exactly one well-formed record of a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What one item in the file system is, read the way lstat reads it: a link
 // is reported as a link, never followed. Paths are in their byte form
@@ -30,3 +31,7 @@ int setItemMode(const char* path, unsigned mode);
 // Creates one folder; the user's umask decides its mode. 0, or the error
 // (EEXIST when something already has the name).
 int makeFolder(const char* path);
+
+// The absolute path of what path leads to, every link resolved; empty when
+// it cannot be had (nothing there).
+std::string resolvedPath(const char* path);

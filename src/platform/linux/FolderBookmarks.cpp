@@ -1,6 +1,7 @@
 #include "../FolderBookmarks.h"
 
 #include "../BookmarkRecord.h"
+#include "../PathBytes.h"
 #include "../SystemErrorText.h"
 
 #include <QFile>
@@ -25,7 +26,7 @@ std::optional<QString> nativeSettingsFile() {
 
 std::optional<ItemIdentity> itemIdentity(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(pathBytes(path).constData(), &info) != 0)
         return std::nullopt;
     return ItemIdentity{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino)};
 }
@@ -36,7 +37,7 @@ std::optional<QByteArray> FolderBookmarks::create(const QString& folder, QString
         return std::nullopt;
     }
     struct stat info {};
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+    if (::stat(pathBytes(folder).constData(), &info) != 0) {
         *error = u"%1: %2"_s.arg(folder, systemErrorText(errno));
         return std::nullopt;
     }
@@ -57,7 +58,7 @@ std::optional<FolderBookmarks::Resolved> FolderBookmarks::resolve(const QByteArr
     }
     const BookmarkRecord& record = *decoding.record;
     struct stat info {};
-    if (::stat(QFile::encodeName(record.path).constData(), &info) != 0) {
+    if (::stat(pathBytes(record.path).constData(), &info) != 0) {
         const int errorNumber = errno;
         *error = errorNumber == ENOENT || errorNumber == ENOTDIR
                      ? u"The folder %1 no longer exists."_s.arg(record.path)
@@ -75,5 +76,5 @@ std::optional<FolderBookmarks::Resolved> FolderBookmarks::resolve(const QByteArr
 }
 
 bool FolderBookmarks::mayReadAndSearch(const QString& folder) {
-    return ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0;
+    return ::access(pathBytes(folder).constData(), R_OK | X_OK) == 0;
 }

@@ -3,6 +3,8 @@
 #include "PosixFiles.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -62,4 +64,9 @@ int setItemMode(const char* path, unsigned mode) {
 
 int makeFolder(const char* path) {
     return ::mkdir(path, 0777) == 0 ? 0 : errno;
+}
+
+std::string resolvedPath(const char* path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path, resolved) ? std::string(resolved) : std::string();
 }

@@ -1,5 +1,7 @@
 #include "platform/ItemStatus.h"
 
+#include <QFileInfo>
+
 #include "Win32Support.h"
 
 namespace {
@@ -66,4 +68,9 @@ int makeFolder(const char* path) {
     if (error != EEXIST && targetStatus(path).error == 0)
         return EEXIST;
     return error;
+}
+
+std::string resolvedPath(const char* path) {
+    const QString canonical = QFileInfo(QString::fromUtf8(path)).canonicalFilePath();
+    return canonical.toStdString();
 }
