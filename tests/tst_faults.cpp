@@ -339,6 +339,17 @@ int exitCodeOf(QProcess& process) {
 }
 
 #ifndef _WIN32
+// The program set up to run under strace. A build with the leak checker
+// leaves it out there: the checker itself traces the program as it ends,
+// which a program that strace traces cannot be.
+void prepareForTracing(QProcess& process) {
+    QProcessEnvironment environment = process.processEnvironment();
+    const QString options = environment.value(u"ASAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s,
+                       (options.isEmpty() ? QString() : options + u':') + u"detect_leaks=0"_s);
+    process.setProcessEnvironment(environment);
+}
+
 // The program run under strace, which acts at the Nth call of one system
 // call: "signal=KILL" kills the run as it enters that call (so exactly the
 // calls before it took effect), "delay_enter=3s" holds it there. A kill
@@ -346,6 +357,7 @@ int exitCodeOf(QProcess& process) {
 QProcess* startTraced(const ProgramBundle& bundle, const QString& syscall, const QString& action,
                       int nth, const QStringList& arguments, const QString& home) {
     QProcess* process = bundle.prepare(arguments, home);
+    prepareForTracing(*process);
     process->setArguments(
         QStringList{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace="_s + syscall,
                     u"-e"_s, u"inject=%1:%2:when=%3"_s.arg(syscall, action, QString::number(nth)),
@@ -397,6 +409,7 @@ public:
         for (const QString& syscall : std::as_const(syscalls))
             options += {u"-e"_s, u"inject=%1:signal=STOP:when=1"_s.arg(syscall)};
         m_process.reset(bundle.prepare(arguments, home));
+        prepareForTracing(*m_process);
         m_process->setArguments(options + QStringList{u"--"_s, m_process->program()} + arguments);
         m_process->setProgram(u"strace"_s);
         m_process->setStandardErrorFile(m_err);
