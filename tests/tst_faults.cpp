@@ -1559,7 +1559,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("Ctrl-C") << SIGINT << u"SIGINT"_s;
         QTest::newRow("logout") << SIGTERM << u"SIGTERM"_s;
+#ifdef SIGHUP // a POSIX signal
         QTest::newRow("closed terminal") << SIGHUP << u"SIGHUP"_s;
+#endif
     }
 
     // The step that runs finishes whole, no further one starts, the log says
