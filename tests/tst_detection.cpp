@@ -367,8 +367,9 @@ private Q_SLOTS:
         const QString home = m_home->path();
         makeXPlaneFolder(home + u"/X-Plane 12"_s);
         const QString listFile = xplaneInstallListPath();
-        writeFile(listFile,
-                  QFile::encodeName(home) + "\n/\n" + QFile::encodeName(home) + "/X-Plane 12\n");
+        const QString root = QDir::rootPath(); // "/", or "C:/" on Windows
+        writeFile(listFile, QFile::encodeName(home) + "\n" + root.toUtf8() + "\n" +
+                                QFile::encodeName(home) + "/X-Plane 12\n");
         FolderModelUnderTest m = run();
         m->detect();
         m.queues->runPendingMainTasks();
@@ -377,7 +378,7 @@ private Q_SLOTS:
                                 u"not look like an X\u2011Plane installation (no "
                                 u"Resources/plugins); skipped"_s;
         QCOMPARE(m->log().mid(1, 2),
-                 (QStringList{skipped.arg(listFile, home), skipped.arg(listFile, u"/"_s)}));
+                 (QStringList{skipped.arg(listFile, home), skipped.arg(listFile, root)}));
         QCOMPARE(m->xplaneFolderNote(), std::nullopt);
     }
 
