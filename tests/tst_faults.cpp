@@ -1485,7 +1485,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("Ctrl-C") << SIGINT << u"SIGINT"_s;
         QTest::newRow("logout") << SIGTERM << u"SIGTERM"_s;
+#ifndef _WIN32 // no SIGHUP there; the test is skipped on Windows
         QTest::newRow("closed terminal") << SIGHUP << u"SIGHUP"_s;
+#endif
     }
 
     // The step that runs finishes whole, no further one starts, the log says
