@@ -361,14 +361,15 @@ private Q_SLOTS:
         QVERIFY(m->folderBookmarks().accessEvents().isEmpty());
     }
 
-    // The list may name stale folders, "/" or a home folder: what does not
-    // look like an X-Plane installation is passed over, and the log says so.
+    // The list may name stale folders, the root folder or a home folder: what
+    // does not look like an X-Plane installation is passed over, and the log
+    // says so.
     void listedFoldersThatAreNoXPlaneAreSkipped() {
         const QString home = m_home->path();
         makeXPlaneFolder(home + u"/X-Plane 12"_s);
         const QString listFile = xplaneInstallListPath();
-        writeFile(listFile,
-                  QFile::encodeName(home) + "\n/\n" + QFile::encodeName(home) + "/X-Plane 12\n");
+        writeFile(listFile, QFile::encodeName(home) + '\n' + QFile::encodeName(QDir::rootPath()) +
+                                '\n' + QFile::encodeName(home) + "/X-Plane 12\n");
         FolderModelUnderTest m = run();
         m->detect();
         m.queues->runPendingMainTasks();
@@ -376,8 +377,8 @@ private Q_SLOTS:
         const QString skipped = u"\u2022 X\u2011Plane installation list %1 names %2, which does "
                                 u"not look like an X\u2011Plane installation (no "
                                 u"Resources/plugins); skipped"_s;
-        QCOMPARE(m->log().mid(1, 2),
-                 (QStringList{skipped.arg(listFile, home), skipped.arg(listFile, u"/"_s)}));
+        QCOMPARE(m->log().mid(1, 2), (QStringList{skipped.arg(listFile, home),
+                                                  skipped.arg(listFile, QDir::rootPath())}));
         QCOMPARE(m->xplaneFolderNote(), std::nullopt);
     }
 
