@@ -218,8 +218,9 @@ private Q_SLOTS:
             // A folder from the panel needs no access of its own.
             QVERIFY(first->folderBookmarks().accessEvents().isEmpty());
             first.queues->runPendingMainTasks();
-            QCOMPARE(first->log(), (QStringList{u"Saved bookmark for xpRootBookmark: "_s + xp,
-                                                u"Saved bookmark for tpPluginsBookmark: "_s + tp}));
+            QCOMPARE(first->log(),
+                     (QStringList{u"Saved bookmark for xpRootBookmark: "_s + shown(xp),
+                                  u"Saved bookmark for tpPluginsBookmark: "_s + shown(tp)}));
 
             // One value per key, stored as bytes.
             QSettings stored(m_settings, QSettings::IniFormat);
@@ -237,10 +238,10 @@ private Q_SLOTS:
         QVERIFY(second->tpDetected());
         QCOMPARE(m_home->logMessages(),
                  (QStringList{u"Detecting X\u2011Plane & Touch Portal"_s,
-                              u"Restored bookmark xpRootBookmark: "_s + xp,
-                              u"\u2022 X\u2011Plane (bookmarked): "_s + xp,
-                              u"Restored bookmark tpPluginsBookmark: "_s + tp,
-                              u"\u2022 Touch Portal (bookmarked): "_s + tp}));
+                              u"Restored bookmark xpRootBookmark: "_s + shown(xp),
+                              u"\u2022 X\u2011Plane (bookmarked): "_s + shown(xp),
+                              u"Restored bookmark tpPluginsBookmark: "_s + shown(tp),
+                              u"\u2022 Touch Portal (bookmarked): "_s + shown(tp)}));
         QCOMPARE(second->folderBookmarks().accessEvents(),
                  (Events{{Kind::start, xp}, {Kind::start, tp}}));
     }
@@ -283,9 +284,9 @@ private Q_SLOTS:
         QCOMPARE(m->xplanePath(), xp2);
         QCOMPARE(m->touchPortalPlugins(), tp);
         QCOMPARE(m_home->logMessages().mid(4),
-                 (QStringList{u"Saved bookmark for xpRootBookmark: "_s + xp2,
-                              u"Saved bookmark for xpRootBookmark: "_s + xp2,
-                              u"Saved bookmark for tpPluginsBookmark: "_s + tp}));
+                 (QStringList{u"Saved bookmark for xpRootBookmark: "_s + shown(xp2),
+                              u"Saved bookmark for xpRootBookmark: "_s + shown(xp2),
+                              u"Saved bookmark for tpPluginsBookmark: "_s + shown(tp)}));
     }
 
     void bookmarkOfAVanishedFolderIsNotSaved() {
@@ -297,7 +298,7 @@ private Q_SLOTS:
         first->pickXPlane();
         QCOMPARE(m_home->logMessages().last(),
                  u"Failed to save bookmark for xpRootBookmark: %1: No such file or directory"_s.arg(
-                     gone));
+                     shown(gone)));
         // The choice is used for this run all the same.
         QCOMPARE(first->xplanePath(), gone);
         QVERIFY(first->xplaneDetected());
@@ -316,9 +317,10 @@ private Q_SLOTS:
         FolderModelUnderTest m = run();
         m.panel->answers = {xp};
         m->pickXPlane();
-        QCOMPARE(m_home->logMessages(),
-                 QStringList{u"Failed to save bookmark for xpRootBookmark: "
-                             u"The settings file %1 could not be written."_s.arg(m_settings)});
+        QCOMPARE(
+            m_home->logMessages(),
+            QStringList{u"Failed to save bookmark for xpRootBookmark: "
+                        u"The settings file %1 could not be written."_s.arg(shown(m_settings))});
         QCOMPARE(m->xplanePath(), xp);
 
         m->detect();
@@ -356,7 +358,7 @@ private Q_SLOTS:
 
         if (writable) {
             QCOMPARE(m_home->logMessages(),
-                     QStringList{u"Saved bookmark for xpRootBookmark: "_s + xp});
+                     QStringList{u"Saved bookmark for xpRootBookmark: "_s + shown(xp)});
             // Read back as the program reads it: the file's text quotes a
             // value whose bytes happen to hold a ';'.
             const QSettings stored(m_settings, QSettings::IniFormat);
@@ -367,8 +369,9 @@ private Q_SLOTS:
             QCOMPARE(stored.value(tpKey).toString(), u"kept"_s);
         } else {
             QCOMPARE(m_home->logMessages(),
-                     QStringList{u"Failed to save bookmark for xpRootBookmark: "
-                                 u"The settings file %1 could not be written."_s.arg(m_settings)});
+                     QStringList{
+                         u"Failed to save bookmark for xpRootBookmark: "
+                         u"The settings file %1 could not be written."_s.arg(shown(m_settings))});
             QCOMPARE(readFile(m_settings), damaged);
         }
     }
@@ -426,7 +429,8 @@ private Q_SLOTS:
         FolderModelUnderTest m = run();
         m->detect();
         m.queues->runPendingMainTasks();
-        QCOMPARE(m_home->logMessages(), restoreFailedLines(reason.replace(u"{folder}"_s, xp)));
+        QCOMPARE(m_home->logMessages(),
+                 restoreFailedLines(reason.replace(u"{folder}"_s, shown(xp))));
         QVERIFY(!m->xplaneDetected());
         QCOMPARE(m->xplanePath(), std::nullopt);
         QVERIFY(m->folderBookmarks().accessEvents().isEmpty());
@@ -455,7 +459,7 @@ private Q_SLOTS:
 
         m->detect();
         QCOMPARE(m->xplanePath(), xp);
-        QCOMPARE(m_home->logMessages().at(1), u"Restored bookmark xpRootBookmark: "_s + xp);
+        QCOMPARE(m_home->logMessages().at(1), u"Restored bookmark xpRootBookmark: "_s + shown(xp));
         QCOMPARE(readFile(m_settings), settingsBefore); // not renewed
     }
 
@@ -544,7 +548,7 @@ private Q_SLOTS:
             second.panel->answers = {newTp};
             second->pickTP();
             QCOMPARE(m_home->logMessages().last(),
-                     u"Saved bookmark for tpPluginsBookmark: "_s + newTp);
+                     u"Saved bookmark for tpPluginsBookmark: "_s + shown(newTp));
         }
 
         FolderModelUnderTest third = run();

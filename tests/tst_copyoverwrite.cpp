@@ -262,7 +262,7 @@ private Q_SLOTS:
             QFAIL("copying a folder into a missing parent succeeded");
         } catch (const InstallerError& error) {
             QCOMPARE(error.message(), u"Could not copy %1 to %2: No such file or directory"_s.arg(
-                                          path(u"folder"_s), folderTarget));
+                                          shown(path(u"folder"_s)), shown(folderTarget)));
         }
         QVERIFY(!QFileInfo::exists(path(u"y"_s)));
     }
@@ -278,8 +278,8 @@ private Q_SLOTS:
         try {
             copyOverwrite(from, to);
         } catch (const InstallerError& error) {
-            QCOMPARE(error.message(),
-                     u"Could not copy %1 to %2: No such file or directory"_s.arg(from, to));
+            QCOMPARE(error.message(), u"Could not copy %1 to %2: No such file or directory"_s.arg(
+                                          shown(from), shown(to)));
         }
         QCOMPARE(readFile(to), QByteArray("old plugin"));
         QCOMPARE(folderEntries(path(u"plugins/PythonPlugins"_s)),
@@ -312,8 +312,9 @@ private Q_SLOTS:
             copyReplacing(from, to, method);
             QFAIL("a copy larger than the file system succeeded");
         } catch (const InstallerError& error) {
-            QCOMPARE(error.message(), u"Could not copy %1/mac_x64/big.bin to %2/mac_x64/big.bin: "
-                                      u"No space left on device"_s.arg(from, to));
+            QCOMPARE(error.message(),
+                     u"Could not copy %1 to %2: No space left on device"_s.arg(
+                         shown(from + u"/mac_x64/big.bin"_s), shown(to + u"/mac_x64/big.bin"_s)));
         }
         QCOMPARE(treeSnapshot(to), before);
         QCOMPARE(folderEntries(small.path()), QStringList{u"XPPython3"_s});
@@ -443,8 +444,8 @@ private Q_SLOTS:
         QVERIFY2(kept.first().startsWith(u"XPPython3.del-"_s), qPrintable(kept.first()));
         QCOMPARE(warnings,
                  QStringList{u"Could not remove the replaced copy, kept at %1: Operation not "
-                             u"permitted. The next installation tries again."_s.arg(work + u'/' +
-                                                                                    kept.first())});
+                             u"permitted. The next installation tries again."_s.arg(
+                                 shown(work + u'/' + kept.first()))});
 
         // The user removes the component; a later copy fails. Nothing comes back.
         removeItem(destination);
@@ -476,7 +477,7 @@ private Q_SLOTS:
             QFAIL("the copy went ahead in a locked folder");
         } catch (const InstallerError& error) {
             QCOMPARE(error.message(), u"Another installation into %1 is running. Try again when "
-                                      u"it has finished."_s.arg(parent));
+                                      u"it has finished."_s.arg(shown(parent)));
         }
         QCOMPARE(treeSnapshot(parent), before);
 
@@ -646,7 +647,8 @@ private Q_SLOTS:
         else
             writeFile(work, "a file of that name");
         const QStringList before = contentSnapshot(m_root);
-        const QString refused = work + u" is not a folder: move it away, then press Retry."_s;
+        const QString refused =
+            shown(work) + u" is not a folder: move it away, then press Retry."_s;
         try {
             copyReplacing(path(u"source"_s), path(u"plugins/XPPython3"_s));
             QFAIL("the copy went through the work folder");
@@ -681,7 +683,7 @@ private Q_SLOTS:
             QFAIL("removing a missing item succeeded");
         } catch (const InstallerError& error) {
             QCOMPARE(error.message(), u"Could not remove %1: No such file or directory"_s.arg(
-                                          path(u"helper.app"_s)));
+                                          shown(path(u"helper.app"_s))));
         }
     }
 };

@@ -118,8 +118,9 @@ private Q_SLOTS:
             QVERIFY(m->tpDetected());
             QCOMPARE(m->touchPortalPlugins(), m_usualTp);
             QCOMPARE(m->installedTP_Version(), u"1.1.0"_s);
-            QCOMPARE(m->log(), (QStringList{detecting, xpNotDetected,
-                                            u"\u2022 Touch Portal (default): "_s + m_usualTp}));
+            QCOMPARE(m->log(),
+                     (QStringList{detecting, xpNotDetected,
+                                  u"\u2022 Touch Portal (default): "_s + shown(m_usualTp)}));
         }
         QVERIFY(!QFileInfo::exists(m_settings));
         QVERIFY(m->folderBookmarks().accessEvents().isEmpty());
@@ -159,9 +160,9 @@ private Q_SLOTS:
                               u"installedPI_Version=none"_s, u"installedTP_Version=1.1.0"_s,
                               u"isBusy=false"_s}));
         QCOMPARE(m->log(),
-                 (QStringList{detecting, u"Restored bookmark xpRootBookmark: "_s + m_xplane,
-                              u"\u2022 X\u2011Plane (bookmarked): "_s + m_xplane,
-                              u"\u2022 Touch Portal (default): "_s + m_usualTp}));
+                 (QStringList{detecting, u"Restored bookmark xpRootBookmark: "_s + shown(m_xplane),
+                              u"\u2022 X\u2011Plane (bookmarked): "_s + shown(m_xplane),
+                              u"\u2022 Touch Portal (default): "_s + shown(m_usualTp)}));
     }
 
     void installedStateFollowsWhatIsThere_data() {
@@ -205,8 +206,8 @@ private Q_SLOTS:
         QVERIFY(!m->isBusy());
         // Reading a broken version.json is reported, and nothing worse happens.
         if (layout.xppython3Json.startsWith("{broken")) {
-            const QString warning = u"\u26A0\uFE0F Failed reading version.json at "_s + m_xplane +
-                                    u"/Resources/plugins/XPPython3: "_s;
+            const QString warning = u"\u26A0\uFE0F Failed reading version.json at "_s +
+                                    shown(m_xplane + u"/Resources/plugins/XPPython3"_s) + u": "_s;
             const QStringList lines = m_home->logMessages();
             QVERIFY(std::any_of(lines.begin(), lines.end(),
                                 [&](const QString& line) { return line.startsWith(warning); }));
@@ -341,16 +342,16 @@ private Q_SLOTS:
             QCOMPARE(m->xplanePath(), std::nullopt);
             QStringList lines{detecting, xpNotDetected, tpNotDetected};
             if (!note.isEmpty())
-                lines.insert(1,
-                             u"\u2022 X\u2011Plane installation list "_s + listFile + u' ' + note);
+                lines.insert(1, u"\u2022 X\u2011Plane installation list "_s + shown(listFile) +
+                                    u' ' + note);
             QCOMPARE(m->log(), lines);
         } else {
             const QString detected = home + u'/' + folder;
             QVERIFY(m->xplaneDetected());
             QCOMPARE(m->xplanePath(), detected);
             QCOMPARE(m->log(), (QStringList{detecting,
-                                            u"\u2022 X\u2011Plane (listed in "_s + listFile +
-                                                u"): "_s + detected + note,
+                                            u"\u2022 X\u2011Plane (listed in "_s + shown(listFile) +
+                                                u"): "_s + shown(detected) + note,
                                             tpNotDetected}));
             // Found as a restored bookmark would be: the installed state follows.
             QCOMPARE(m->installedXPPythonVersion(),
@@ -361,24 +362,26 @@ private Q_SLOTS:
         QVERIFY(m->folderBookmarks().accessEvents().isEmpty());
     }
 
-    // The list may name stale folders, "/" or a home folder: what does not
-    // look like an X-Plane installation is passed over, and the log says so.
+    // The list may name stale folders, the root folder or a home folder: what
+    // does not look like an X-Plane installation is passed over, and the log
+    // says so.
     void listedFoldersThatAreNoXPlaneAreSkipped() {
         const QString home = m_home->path();
         makeXPlaneFolder(home + u"/X-Plane 12"_s);
         const QString listFile = xplaneInstallListPath();
-        const QString root = QDir::rootPath(); // "/", or "C:/" on Windows
-        writeFile(listFile, QFile::encodeName(home) + "\n" + root.toUtf8() + "\n" +
-                                QFile::encodeName(home) + "/X-Plane 12\n");
+        writeFile(listFile, QFile::encodeName(home) + '\n' + QFile::encodeName(QDir::rootPath()) +
+                                '\n' + QFile::encodeName(home) + "/X-Plane 12\n");
         FolderModelUnderTest m = run();
         m->detect();
         m.queues->runPendingMainTasks();
         QCOMPARE(m->xplanePath(), home + u"/X-Plane 12"_s);
         const QString skipped = u"\u2022 X\u2011Plane installation list %1 names %2, which does "
                                 u"not look like an X\u2011Plane installation (no "
-                                u"Resources/plugins); skipped"_s;
+                                u"%3); skipped"_s;
+        const QString missing = shown(u"Resources/plugins"_s);
         QCOMPARE(m->log().mid(1, 2),
-                 (QStringList{skipped.arg(listFile, home), skipped.arg(listFile, root)}));
+                 (QStringList{skipped.arg(shown(listFile), shown(home), missing),
+                              skipped.arg(shown(listFile), shown(QDir::rootPath()), missing)}));
         QCOMPARE(m->xplaneFolderNote(), std::nullopt);
     }
 
@@ -393,15 +396,16 @@ private Q_SLOTS:
             u"\u26A0\uFE0F This folder does not look like an X\u2011Plane 12 installation (%1)."_s;
         QTest::newRow("an X-Plane 12 folder") << u"real"_s << QString() << u"12.1.4"_s;
         QTest::newRow("an empty folder")
-            << u"empty"_s << doubtful.arg(u"no Resources/plugins"_s) << QString();
+            << u"empty"_s << doubtful.arg(u"no "_s + shown(u"Resources/plugins"_s)) << QString();
         QTest::newRow("its Resources folder picked by mistake")
-            << u"resources"_s << doubtful.arg(u"no Resources/plugins"_s) << QString();
+            << u"resources"_s << doubtful.arg(u"no "_s + shown(u"Resources/plugins"_s))
+            << QString();
         QTest::newRow("a plugins folder without X-Plane beside it")
             << u"plugins only"_s
             << doubtful.arg(u"no X\u2011Plane program, Log.txt or Output folder"_s) << QString();
 #ifndef _WIN32
         QTest::newRow("the root folder")
-            << u"root"_s << doubtful.arg(u"no Resources/plugins"_s) << QString();
+            << u"root"_s << doubtful.arg(u"no "_s + shown(u"Resources/plugins"_s)) << QString();
 #endif
         QTest::newRow("an X-Plane 11 folder")
             << u"xplane11"_s
@@ -473,8 +477,8 @@ private Q_SLOTS:
         m.queues->runPendingMainTasks();
         QVERIFY(!m->xplaneDetected());
         QCOMPARE(m->log(), (QStringList{detecting,
-                                        u"\u2022 X\u2011Plane installation list "_s + listFile +
-                                            u" is not a file"_s,
+                                        u"\u2022 X\u2011Plane installation list "_s +
+                                            shown(listFile) + u" is not a file"_s,
                                         xpNotDetected, tpNotDetected}));
     }
 
@@ -490,8 +494,9 @@ private Q_SLOTS:
         m.queues->runPendingMainTasks();
         QCOMPARE(m->xplanePath(), m_xplane);
         QCOMPARE(m->log(),
-                 (QStringList{detecting, u"Restored bookmark xpRootBookmark: "_s + m_xplane,
-                              u"\u2022 X\u2011Plane (bookmarked): "_s + m_xplane, tpNotDetected}));
+                 (QStringList{detecting, u"Restored bookmark xpRootBookmark: "_s + shown(m_xplane),
+                              u"\u2022 X\u2011Plane (bookmarked): "_s + shown(m_xplane),
+                              tpNotDetected}));
     }
 
     void detectingAgainClearsOnlyTheScreenLog() {

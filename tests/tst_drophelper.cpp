@@ -204,13 +204,13 @@ private Q_SLOTS:
         m_immutable.append(existing);
         QCOMPARE(m->installDropHelper(path(u"plugins"_s)), std::nullopt);
 
-        QCOMPARE(
-            m_home->logMessages(),
-            (QStringList{u"❌ Failed to install helper: Could not copy %1 to %2: "
-                         u"No such file or directory"_s.arg(helperFolder() + u'/' + plainHelper,
-                                                            path(u"missing/"_s + plainHelper)),
-                         u"❌ Failed to install helper: Could not replace %1: "
-                         u"Operation not permitted"_s.arg(existing)}));
+        QCOMPARE(m_home->logMessages(),
+                 (QStringList{
+                     u"❌ Failed to install helper: Could not copy %1 to %2: "
+                     u"No such file or directory"_s.arg(shown(helperFolder() + u'/' + plainHelper),
+                                                        shown(path(u"missing/"_s + plainHelper))),
+                     u"❌ Failed to install helper: Could not replace %1: "
+                     u"Operation not permitted"_s.arg(shown(existing))}));
         QCOMPARE(readFile(existing), QByteArray("old"));
     }
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(m_home->logMessages(),
                  (QStringList{u"• Removed helper Drop Quarantine.app"_s,
                               u"⚠️ Could not remove helper: Could not remove %1: "
-                              u"No such file or directory"_s.arg(helper)}));
+                              u"No such file or directory"_s.arg(shown(helper))}));
     }
 
     // The helper the build ships, on real marks.

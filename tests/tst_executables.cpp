@@ -102,7 +102,7 @@ private Q_SLOTS:
         m->makeExecutable(item);
 
         QCOMPARE(m_home->logMessages(),
-                 QStringList{u"❌ chmod 755 failed for %1: %2"_s.arg(item, reason)});
+                 QStringList{u"❌ chmod 755 failed for %1: %2"_s.arg(shown(item), reason)});
 #ifndef _WIN32
         QCOMPARE(fileMode(target), 0600);
 #endif
@@ -143,8 +143,9 @@ private Q_SLOTS:
         QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(fileMode(file), 0755);
         QCOMPARE(m_home->logMessages(),
-                 (QStringList{u"• Set executable on launcher.py"_s,
-                              u"❌ chmod 755 failed for %1: Operation not supported"_s.arg(link)}));
+                 (QStringList{
+                     u"• Set executable on launcher.py"_s,
+                     u"❌ chmod 755 failed for %1: Operation not supported"_s.arg(shown(link))}));
 #endif
     }
 
@@ -224,9 +225,9 @@ private Q_SLOTS:
 
         const QStringList log = m_home->logMessages();
         QCOMPARE(log.size(), 1);
-        QVERIFY2(log.first().startsWith(u"❌ Failed to code-sign %1: "_s.arg(file)),
+        QVERIFY2(log.first().startsWith(u"❌ Failed to code-sign %1: "_s.arg(shown(file))),
                  qPrintable(log.first()));
-        QVERIFY(log.first().size() > u"❌ Failed to code-sign %1: "_s.arg(file).size());
+        QVERIFY(log.first().size() > u"❌ Failed to code-sign %1: "_s.arg(shown(file)).size());
     }
 
     // Linux and Windows have no ad-hoc signature: the step runs nothing and

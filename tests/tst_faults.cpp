@@ -646,7 +646,7 @@ private Q_SLOTS:
             uR"(Free some space, then press Retry\.)"_s);
         const QRegularExpressionMatch match = figures.match(message);
         QVERIFY2(match.hasMatch(), qPrintable(message));
-        QCOMPARE(match.captured(1), folder);
+        QCOMPARE(match.captured(1), shown(folder));
         QVERIFY(match.captured(2) != match.captured(3));
         // Nothing was written, not even the folders the step would create.
         QCOMPARE(contentSnapshot(small.path()), before);
@@ -756,7 +756,7 @@ private Q_SLOTS:
                                       : u"Touch Portal: xplane-touchportal-vantelo-plugin"_s});
         QVERIFY2(run.logged().contains(u"\u26A0\uFE0F Could not remove the replaced copy, kept "
                                        u"at %1: Operation not permitted. The next installation "
-                                       u"tries again."_s.arg(kept)),
+                                       u"tries again."_s.arg(shown(kept))),
                  qPrintable(run.out));
 
         QCOMPARE(setImmutable(kept + u"/custom.py"_s, false), QString());
@@ -784,7 +784,7 @@ private Q_SLOTS:
         const QString installed = plugins + u"/XPPython3"_s;
         const QStringList arguments{u"--install"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane};
         const QString busy = u"Another installation into %1 is running. Try again when it has "
-                             u"finished."_s.arg(plugins);
+                             u"finished."_s.arg(shown(plugins));
 
 #ifndef _WIN32
         // The second starts while the first one's copy is under way, and runs
@@ -852,7 +852,7 @@ private Q_SLOTS:
         }
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(lastLine(run.err), u"Another installation into %1 is running. Try again when "
-                                    u"it has finished."_s.arg(plugins));
+                                    u"it has finished."_s.arg(shown(plugins)));
         QCOMPARE(contentSnapshot(m_xplane), before);
     }
 
@@ -1000,8 +1000,9 @@ private Q_SLOTS:
             const QStringList logged = run.logged();
             QVERIFY2(logged.contains(u"\u2022 Cleared what an interrupted installation or "
                                      u"removal left in "_s +
-                                     plugins) ||
-                         logged.contains(u"\u2022 Finished an interrupted removal in "_s + plugins),
+                                     shown(plugins)) ||
+                         logged.contains(u"\u2022 Finished an interrupted removal in "_s +
+                                         shown(plugins)),
                      qPrintable(run.out));
         }
 #endif
@@ -1150,8 +1151,8 @@ private Q_SLOTS:
 
         const ProgramRun run = newer.run(install, m_home);
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(lastLine(run.err),
-                 u"Could not replace %1/%2: Operation not permitted"_s.arg(folder, stuck));
+        QCOMPARE(lastLine(run.err), u"Could not replace %1: Operation not permitted"_s.arg(
+                                        shown(folder + u'/' + stuck)));
         m_immutable.release();
         QCOMPARE(contentSnapshot(folder), before);
         QCOMPARE(pluginStatusLine(older.run({u"--status"_s}, m_home).out),
@@ -1208,7 +1209,7 @@ private Q_SLOTS:
         QVERIFY(first.proceed());
         QCOMPARE(second.exitCode, 1);
         QCOMPARE(lastLine(second.err), u"Another installation into %1 is running. Try again "
-                                       u"when it has finished."_s.arg(folder));
+                                       u"when it has finished."_s.arg(shown(folder)));
         QCOMPARE(first.exitCode(), 0);
         const QMap<QString, QByteArray> noFiles;
         if (plugin)
@@ -1379,7 +1380,8 @@ private Q_SLOTS:
         // The folder is remembered over the damage.
         const ProgramRun again = bundle.run({u"--install"_s, u"--tp-only"_s}, m_home);
         QCOMPARE(again.exitCode, 0);
-        QVERIFY(again.logged().contains(u"\u2022 Touch Portal (bookmarked): "_s + m_touchPortal));
+        QVERIFY(again.logged().contains(u"\u2022 Touch Portal (bookmarked): "_s +
+                                        shown(m_touchPortal)));
     }
 
     void hostileFolderNames_data() {
@@ -1436,8 +1438,10 @@ private Q_SLOTS:
         // Remembered and found again as they are.
         const ProgramRun again = bundle.run({u"--install"_s}, m_home, m_dir->path());
         QCOMPARE(again.exitCode, 0);
-        QVERIFY(again.out.contains(u"\u2022 X\u2011Plane (bookmarked): "_s + xplane + u'\n'));
-        QVERIFY(again.out.contains(u"\u2022 Touch Portal (bookmarked): "_s + touchPortal + u'\n'));
+        QVERIFY(
+            again.out.contains(u"\u2022 X\u2011Plane (bookmarked): "_s + shown(xplane) + u'\n'));
+        QVERIFY(again.out.contains(u"\u2022 Touch Portal (bookmarked): "_s + shown(touchPortal) +
+                                   u'\n'));
 
         // No command was ever interpreted.
         QDirIterator it(m_dir->path(), {u"CANARY"_s}, QDir::AllEntries | QDir::Hidden,
@@ -1559,7 +1563,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("Ctrl-C") << SIGINT << u"SIGINT"_s;
         QTest::newRow("logout") << SIGTERM << u"SIGTERM"_s;
-#ifdef SIGHUP // a POSIX signal
+#ifndef _WIN32 // no SIGHUP there; the test is skipped on Windows
         QTest::newRow("closed terminal") << SIGHUP << u"SIGHUP"_s;
 #endif
     }

@@ -3,6 +3,7 @@
 // failing put-back, a kill after any primitive call, a damaged record) is
 // driven here the same way on every system, without a real file system. The
 // real primitives keep their tests on real folders.
+#include "TestSupport.h"
 #include "core/FileOps.h"
 #include "core/FolderLock.h"
 #include "core/InstallerError.h"
@@ -694,8 +695,8 @@ private Q_SLOTS:
             FileTransaction(files).place(QString::fromStdString(kFolder), threeFiles);
             QFAIL("the placement succeeded");
         } catch (const InstallerError& error) {
-            QCOMPARE(error.message(), u"Could not replace %1/%2: Input/output error"_s.arg(
-                                          QString::fromStdString(kFolder), failedItem));
+            QCOMPARE(error.message(), u"Could not replace %1: Input/output error"_s.arg(shown(
+                                          QString::fromStdString(kFolder) + u'/' + failedItem)));
         }
         QCOMPARE(treeOf(files, kFolder), before);
     }
@@ -730,7 +731,7 @@ private Q_SLOTS:
                  (QStringList{u"PI_other.py f:someone else's"_s, u"PI_x.py f:new plugin"_s,
                               u"data.json f:new data"_s, u"version.json f:new version"_s}));
         QCOMPARE(notes, QStringList{u"Finished an interrupted installation in "_s +
-                                    QString::fromStdString(kFolder)});
+                                    shown(QString::fromStdString(kFolder))});
     }
 
     // Nothing is replaced before every item is copied and on disk, and the
@@ -738,19 +739,25 @@ private Q_SLOTS:
     void aFailureBeforeTheFirstMoveChangesNothing_data() {
         QTest::addColumn<QString>("failingOp");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("paths"); // in the message, in the order of its %N
+        const QString folder = QString::fromStdString(kFolder);
         QTest::newRow("copying the last item")
-            << u"copy"_s
-            << u"Could not copy /bundle/version.json to %1/version.json: Input/output error"_s;
+            << u"copy"_s << u"Could not copy %1 to %2: Input/output error"_s
+            << QStringList{u"/bundle/version.json"_s, folder + u"/version.json"_s};
         QTest::newRow("making the copies durable")
-            << u"syncFileSystem"_s
-            << u"Could not copy /bundle/PI_x.py to %1/PI_x.py: Input/output error"_s;
+            << u"syncFileSystem"_s << u"Could not copy %1 to %2: Input/output error"_s
+            << QStringList{u"/bundle/PI_x.py"_s, folder + u"/PI_x.py"_s};
         QTest::newRow("writing the record")
-            << u"writeFile"_s << u"Could not replace %1/PI_x.py: Input/output error"_s;
+            << u"writeFile"_s << u"Could not replace %1: Input/output error"_s
+            << QStringList{folder + u"/PI_x.py"_s};
     }
 
     void aFailureBeforeTheFirstMoveChangesNothing() {
         QFETCH(QString, failingOp);
         QFETCH(QString, message);
+        QFETCH(QStringList, paths);
+        for (const QString& path : paths)
+            message = message.arg(shown(path));
         FakeFiles files;
         fillThreeFiles(files, true);
         const QStringList before = treeOf(files, kFolder);
@@ -763,7 +770,7 @@ private Q_SLOTS:
             FileTransaction(files).place(QString::fromStdString(kFolder), threeFiles);
             QFAIL("the placement succeeded");
         } catch (const InstallerError& error) {
-            QCOMPARE(error.message(), message.arg(QString::fromStdString(kFolder)));
+            QCOMPARE(error.message(), message);
         }
         QCOMPARE(treeOf(files, kFolder), before);
     }
@@ -846,8 +853,8 @@ private Q_SLOTS:
                 QFAIL("the work folder was used");
             } catch (const InstallerError& error) {
                 QCOMPARE(error.message(),
-                         QString::fromStdString(kFolder) +
-                             u"/.quorvin-work is not a folder: move it away, then press Retry."_s);
+                         shown(QString::fromStdString(kFolder) + u"/.quorvin-work"_s) +
+                             u" is not a folder: move it away, then press Retry."_s);
             }
             QCOMPARE(treeOf(files, "/"), before);
         }

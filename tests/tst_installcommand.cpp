@@ -35,8 +35,8 @@ private Q_SLOTS:
                  (QStringList{u"X\u2011Plane Plugin \u2013 XPPython3: Installed v4.3.0"_s,
                               u"X\u2011Plane Plugin \u2013 Vantelo (PI): Installed v1.2.0"_s,
                               u"Touch Portal Plugin \u2013 Vantelo: Installed v1.1.0"_s,
-                              u"X\u2011Plane folder: "_s + m_xplane,
-                              u"Touch Portal \u2013 Plugins folder: "_s + m_touchPortal}));
+                              u"X\u2011Plane folder: "_s + shown(m_xplane),
+                              u"Touch Portal \u2013 Plugins folder: "_s + shown(m_touchPortal)}));
 
         const QString bundled = qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/resources/"_s;
         QCOMPARE(treeSnapshot(m_xplane + u"/Resources/plugins/XPPython3/mac_x64"_s),
@@ -51,7 +51,8 @@ private Q_SLOTS:
         // The folders were remembered: a second run needs no folder options.
         const ProgramRun again = runProgram({u"--install"_s, u"--tp-only"_s}, m_home);
         QCOMPARE(again.exitCode, 0);
-        QVERIFY(again.logged().contains(u"\u2022 Touch Portal (bookmarked): "_s + m_touchPortal));
+        QVERIFY(again.logged().contains(u"\u2022 Touch Portal (bookmarked): "_s +
+                                        shown(m_touchPortal)));
         QVERIFY(
             !again.logged().contains(u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s));
     }
@@ -67,7 +68,7 @@ private Q_SLOTS:
         const QStringList errorLines = run.err.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(!errorLines.isEmpty());
         const QString message = errorLines.last();
-        QVERIFY2(message.startsWith(u"Could not create the folder "_s + m_xplane),
+        QVERIFY2(message.startsWith(u"Could not create the folder "_s + shown(m_xplane)),
                  qPrintable(message));
         QCOMPARE(run.logged().last(),
                  u"\u274C Install X\u2011Plane Plugin XPPython3 failed: "_s + message);

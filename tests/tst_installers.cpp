@@ -50,12 +50,13 @@ private Q_SLOTS:
             m->installXPlanePI();
             QFAIL("the step succeeded");
         } catch (const InstallerError& error) {
-            QCOMPARE(error.message(),
-                     f.pythonPlugins() + u" is not a folder: move it away, then press Retry."_s);
+            QCOMPARE(error.message(), shown(f.pythonPlugins()) +
+                                          u" is not a folder: move it away, then press Retry."_s);
         }
         m.queues->runPendingMainTasks();
         QCOMPARE(contentSnapshot(plugins), before);
-        QCOMPARE(m->log(), QStringList{u"PI src: "_s + f.resource(u"PI_C172TouchPortal.py"_s)});
+        QCOMPARE(m->log(),
+                 QStringList{u"PI src: "_s + shown(f.resource(u"PI_C172TouchPortal.py"_s))});
         QVERIFY(!m->piPresent());
     }
 
@@ -105,7 +106,7 @@ private Q_SLOTS:
         QCOMPARE(m->log(),
                  QStringList{u"\u26A0\uFE0F No executables found matching [\"launcher.py\", "
                              u"\"tp-xplane-cessna-plugin-macos\"] under "_s +
-                             f.tpPlugin()});
+                             shown(f.tpPlugin())});
 #ifndef _WIN32 // Windows has no mode bits to leave alone
         QCOMPARE(fileMode(f.tpPlugin() + u"/.cache/launcher.py"_s), 0644);
 #endif
@@ -180,7 +181,7 @@ private Q_SLOTS:
 
         QStringList expected;
         for (const QString& label : summaries)
-            expected.append(u"\u2022 Quarantine remaining under %1: 0 item(s)"_s.arg(label));
+            expected.append(u"\u2022 Quarantine remaining under %1: 0 item(s)"_s.arg(shown(label)));
         expected.append(u"\u2022 Clearing quarantine (native, strong) in %1\u2026"_s.arg(target));
         expected.append(u"\u2705 Quarantine cleared under %1"_s.arg(target));
         expected.append(u"\u2022 No quarantine left under %1; helper not needed."_s.arg(target));
@@ -349,10 +350,11 @@ private Q_SLOTS:
         } catch (const InstallerError& error) {
             QCOMPARE(error.domain(), u"Installer"_s);
             QCOMPARE(error.code(), 91);
-            QCOMPARE(error.message(), u"Bundled XPPython3 not found at "_s + source);
+            QCOMPARE(error.message(), u"Bundled XPPython3 not found at "_s + shown(source));
         }
         m.queues->runPendingMainTasks();
-        QCOMPARE(m->log(), QStringList{u"\u274C Bundled XPPython3 not found at "_s + source});
+        QCOMPARE(m->log(),
+                 QStringList{u"\u274C Bundled XPPython3 not found at "_s + shown(source)});
         QCOMPARE(treeOf(f.xplane()), QStringList{});
     }
 

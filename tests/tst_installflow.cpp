@@ -172,8 +172,8 @@ void TestInstallFlow::installsAllThreeComponents() {
     const QStringList expected =
         QStringList{
             u"Starting installation\u2026"_s,
-            u"\u2022 Source XPPython3: "_s + f.resource(u"xppython3/XPPython3"_s),
-            u"\u2022 Destination: "_s + f.xppython3(),
+            u"\u2022 Source XPPython3: "_s + shown(f.resource(u"xppython3/XPPython3"_s)),
+            u"\u2022 Destination: "_s + shown(f.xppython3()),
             u"\u2022 Copied XPPython3 \u2192 OK"_s,
             u"\u2022 version.json written"_s,
             u"\u2022 Dropping quarantine on XPPython3\u2026"_s,
@@ -182,11 +182,11 @@ void TestInstallFlow::installsAllThreeComponents() {
         xppython3Marks +
         QStringList{
             u"\u2022 Install X\u2011Plane Plugin XPPython3 completed"_s,
-            u"PI src: "_s + f.resource(u"PI_C172TouchPortal.py"_s),
-            u"Ensured PythonPlugins dir: "_s + f.pythonPlugins(),
-            u"PI copied to: "_s + f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s,
-            u"aircraft_capabilities.json copied to: "_s + f.pythonPlugins() +
-                u"/aircraft_capabilities.json"_s,
+            u"PI src: "_s + shown(f.resource(u"PI_C172TouchPortal.py"_s)),
+            u"Ensured PythonPlugins dir: "_s + shown(f.pythonPlugins()),
+            u"PI copied to: "_s + shown(f.pythonPlugins() + u"/PI_C172TouchPortal.py"_s),
+            u"aircraft_capabilities.json copied to: "_s +
+                shown(f.pythonPlugins() + u"/aircraft_capabilities.json"_s),
             u"\u2022 Dropping quarantine on PythonPlugins & PI\u2026"_s,
             u"\u2022 Install X\u2011Plane Plugin Vantelo completed"_s,
             u"\u2022 Set executable on launcher.py"_s,

@@ -160,8 +160,8 @@ private Q_SLOTS:
             QCOMPARE(message, u"%1 (process %2) is running from %3. Quit it, then press Retry."_s
                                   .arg(name + executableSuffix)
                                   .arg(program.pid())
-                                  .arg(step == Step::installTP ? m_fixture->tpPlugin()
-                                                               : m_fixture->xplane()));
+                                  .arg(shown(step == Step::installTP ? m_fixture->tpPlugin()
+                                                                     : m_fixture->xplane())));
     }
 
     // A program counts as running from a folder when it runs a script there
@@ -231,9 +231,10 @@ private Q_SLOTS:
             QCOMPARE(error.code(), 20);
             message = error.message();
         }
-        QVERIFY2(message.contains(u" (process %1, using %2) is running from %3. Quit it, then "
-                                  u"press Retry."_s.arg(program.processId())
-                                      .arg(QFileInfo(used).canonicalFilePath(), f.tpPlugin())),
+        QVERIFY2(message.contains(
+                     u" (process %1, using %2) is running from %3. Quit it, then "
+                     u"press Retry."_s.arg(program.processId())
+                         .arg(shown(QFileInfo(used).canonicalFilePath()), shown(f.tpPlugin()))),
                  qPrintable(message));
         QCOMPARE(treeSnapshot(f.touchPortal()), before);
 #endif
@@ -259,7 +260,7 @@ private Q_SLOTS:
             const QString a = u"X-Plane-x86_64 (process %1)"_s.arg(first.pid());
             const QString b = u"tool (process %1)"_s.arg(second.pid());
             const QString tail =
-                u" are running from "_s + link + u". Quit them, then press Retry."_s;
+                u" are running from "_s + shown(link) + u". Quit them, then press Retry."_s;
             QVERIFY2(error.message() == a + u" and "_s + b + tail ||
                          error.message() == b + u" and "_s + a + tail,
                      qPrintable(error.message()));
@@ -282,7 +283,7 @@ private Q_SLOTS:
             u"X-Plane-x86_64%1 (process %2) is running from %3. Quit it, then press Retry."_s
                 .arg(executableSuffix)
                 .arg(xplane->pid())
-                .arg(m_fixture->xplane());
+                .arg(shown(m_fixture->xplane()));
         QCOMPARE(m->error(), message);
         QCOMPARE(m->currentStep(), Step::installXPPython);
         QCOMPARE(m->log().last(),
@@ -345,7 +346,7 @@ private Q_SLOTS:
                          u"%1 (process %2) is running from %3. Quit it, then press Retry."_s
                              .arg(name + executableSuffix)
                              .arg(program->pid())
-                             .arg(m_fixture->xplane()));
+                             .arg(shown(m_fixture->xplane())));
         }
         QCOMPARE(treeSnapshot(m_fixture->xplane()), xplaneBefore);
         QCOMPARE(treeSnapshot(m_fixture->touchPortal()), touchPortalBefore);

@@ -59,10 +59,10 @@ private Q_SLOTS:
                                             u"Vantelo X\u2011Plane plugin: matches v1.2.0"_s,
                                             u"Vantelo Touch Portal plugin: matches v1.1.0"_s}));
         const QStringList logged = run.logged();
-        QVERIFY(logged.contains(u"\u2022 Not from the bundle, left alone: "_s + xppython3() +
-                                u"/xppython3.log"_s));
-        QVERIFY(logged.contains(u"\u2022 Not from the bundle, left alone: "_s + tpPlugin() +
-                                u"/settings.json"_s));
+        QVERIFY(logged.contains(u"\u2022 Not from the bundle, left alone: "_s +
+                                shown(xppython3() + u"/xppython3.log"_s)));
+        QVERIFY(logged.contains(u"\u2022 Not from the bundle, left alone: "_s +
+                                shown(tpPlugin() + u"/settings.json"_s)));
         QVERIFY(logged.contains(u"\u2705 XPPython3: matches v4.3.0"_s));
         for (const QString& line : logged)
             QVERIFY2(!line.contains(u"PI_Someone_Else"_s), qPrintable(line));
@@ -158,7 +158,7 @@ private Q_SLOTS:
         const ProgramRun run = runProgram({u"--verify"_s, mode}, m_home);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.report(), QStringList{summary});
-        QVERIFY2(run.logged().contains(finding.arg(path)), qPrintable(run.out));
+        QVERIFY2(run.logged().contains(finding.arg(shown(path))), qPrintable(run.out));
         QVERIFY(run.logged().contains(u"\u26A0\uFE0F "_s + summary));
     }
 
@@ -223,15 +223,15 @@ private Q_SLOTS:
                               u"X\u2011Plane Plugin \u2013 Vantelo (PI): Not installed"_s,
                               u"Touch Portal Plugin \u2013 Vantelo: Not installed"_s}));
         QVERIFY(run.logged().contains(u"\u2705 Vantelo X\u2011Plane plugin removed"_s));
-        QVERIFY(run.logged().contains(u"\u2022 Removed "_s + pythonPlugins() +
-                                      u"/aircraft_capabilities.json"_s));
+        QVERIFY(run.logged().contains(u"\u2022 Removed "_s +
+                                      shown(pythonPlugins() + u"/aircraft_capabilities.json"_s)));
 
         // Nothing left to remove is no failure, and says so.
         const ProgramRun again = runProgram({u"--uninstall"_s}, m_home);
         QCOMPARE(again.exitCode, 0);
         QVERIFY(again.logged().contains(
             u"\u2022 Vantelo Touch Portal plugin is not installed in %1; nothing to remove"_s.arg(
-                m_touchPortal)));
+                shown(m_touchPortal))));
     }
 
     // The program's file name picks what to install; a removal follows only
@@ -269,7 +269,7 @@ private Q_SLOTS:
             u"\u2022 Removing XPPython3 alone: Python plugins that rely on it, ours included, stop "
             u"loading until it is installed again"_s);
         QVERIFY(warned >= 0);
-        QVERIFY(warned < logged.indexOf(u"\u2022 Removed "_s + xppython3()));
+        QVERIFY(warned < logged.indexOf(u"\u2022 Removed "_s + shown(xppython3())));
         QCOMPARE(folderEntries(m_xplane + u"/Resources/plugins"_s),
                  QStringList{u"PythonPlugins"_s}); // no work folder left either
         QVERIFY(QFileInfo::exists(pythonPlugins() + u"/PI_C172TouchPortal.py"_s));

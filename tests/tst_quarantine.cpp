@@ -233,13 +233,13 @@ private Q_SLOTS:
         m->summarizeQuarantine(root, u"XPPython3/mac_x64"_s, sample);
 
         const int count = int(markedPaths.size());
-        const int shown = std::clamp(sample, 0, count);
+        const int listed = std::clamp(sample, 0, count);
         QStringList expected{
             u"• Quarantine remaining under XPPython3/mac_x64: %1 item(s)"_s.arg(count)};
-        for (int i = 0; i < shown; ++i)
-            expected.append(u"  – "_s + markedPaths.at(i));
-        if (shown < count)
-            expected.append(u"  … %1 more not shown"_s.arg(count - shown));
+        for (int i = 0; i < listed; ++i)
+            expected.append(u"  – "_s + shown(markedPaths.at(i)));
+        if (listed < count)
+            expected.append(u"  … %1 more not shown"_s.arg(count - listed));
         QCOMPARE(m_home->logMessages(), expected);
     }
 

@@ -84,7 +84,7 @@ void makeXPlaneFolder(const QString& folder) {
 
 QStringList report(const QStringList& statuses, const QString& xplane, const QString& plugins) {
     return {xpRow + statuses.at(0), piRow + statuses.at(1), tpRow + statuses.at(2),
-            xpFolderRow + xplane, tpFolderRow + plugins};
+            xpFolderRow + shown(xplane), tpFolderRow + shown(plugins)};
 }
 
 const QStringList nothingInstalled{u"Not installed"_s, u"Not installed"_s, u"Not installed"_s};
@@ -163,10 +163,10 @@ private Q_SLOTS:
 
         const StatusRun run = runStatus(home.path());
         QCOMPARE(run.exitCode, 0);
-        const QStringList logged{detecting, u"Restored bookmark xpRootBookmark: "_s + xp,
-                                 u"\u2022 X\u2011Plane (bookmarked): "_s + xp,
-                                 u"Restored bookmark tpPluginsBookmark: "_s + tp,
-                                 u"\u2022 Touch Portal (bookmarked): "_s + tp};
+        const QStringList logged{detecting, u"Restored bookmark xpRootBookmark: "_s + shown(xp),
+                                 u"\u2022 X\u2011Plane (bookmarked): "_s + shown(xp),
+                                 u"Restored bookmark tpPluginsBookmark: "_s + shown(tp),
+                                 u"\u2022 Touch Portal (bookmarked): "_s + shown(tp)};
         QCOMPARE(run.logged, logged);
         QCOMPARE(
             run.report,
@@ -247,10 +247,10 @@ private Q_SLOTS:
 
         const StatusRun run = runStatus(home.path());
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(
-            run.logged,
-            (QStringList{detecting, u"\u2022 X\u2011Plane (listed in "_s + list + u"): "_s + xp,
-                         tpNotDetected}));
+        QCOMPARE(run.logged, (QStringList{detecting,
+                                          u"\u2022 X\u2011Plane (listed in "_s + shown(list) +
+                                              u"): "_s + shown(xp),
+                                          tpNotDetected}));
         QCOMPARE(run.report, report({u"Installed v4.3.0"_s, u"Not installed"_s, u"Not installed"_s},
                                     xp, u"Not set"_s));
     }
@@ -360,7 +360,8 @@ private Q_SLOTS:
 
         const StatusRun run = runStatus(home.path());
         QCOMPARE(run.exitCode, 0);
-        const QString expected = line.arg(where == u"version"_s ? QFileInfo(file).path() : file);
+        const QString expected =
+            line.arg(shown(where == u"version"_s ? QFileInfo(file).path() : file));
         QVERIFY2(run.logged.contains(expected),
                  qPrintable(expected + u"\nnot in:\n"_s + run.logged.join(u'\n')));
         QCOMPARE(run.report.value(0), xpRow + xppython3);

@@ -147,7 +147,7 @@ private Q_SLOTS:
             m->writeVersionJSON(missing);
             QFAIL("no error thrown");
         } catch (const InstallerError& error) {
-            QVERIFY2(error.message().contains(missing), error.what());
+            QVERIFY2(error.message().contains(shown(missing)), error.what());
         }
         QVERIFY(!QFileInfo::exists(missing));
     }
@@ -198,7 +198,8 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(m->log().size(), 1);
-        const QString prefix = u"\u26A0\uFE0F Failed reading version.json at "_s + folder + u": "_s;
+        const QString prefix =
+            u"\u26A0\uFE0F Failed reading version.json at "_s + shown(folder) + u": "_s;
         QVERIFY2(m->log().first().startsWith(prefix), qPrintable(m->log().first()));
         QVERIFY(m->log().first().size() > prefix.size());
         QCOMPARE(m_home->logMessages(), m->log());

@@ -514,11 +514,11 @@ void WindowTest::wholeInstallThroughTheWindow() {
     QCOMPARE(w.model->currentStep(), Step::choosePaths);
     // The folders come through "Browse…" and the folder panel.
     w.click(u"xplaneBrowseButton"_s);
-    QCOMPARE(w.text(u"xplanePath"_s), w.xplaneFolder.path());
+    QCOMPARE(w.text(u"xplanePath"_s), shown(w.xplaneFolder.path()));
     QVERIFY(w.shown(u"xplaneDetectedTag"_s));
     QVERIFY(!w.view->findChild<QPushButton*>(u"forwardButton"_s)->isEnabled());
     w.click(u"tpBrowseButton"_s);
-    QCOMPARE(w.text(u"tpPath"_s), w.pluginsFolder.path());
+    QCOMPARE(w.text(u"tpPath"_s), shown(w.pluginsFolder.path()));
     w.click(u"forwardButton"_s);
     QCOMPARE(w.model->currentStep(), Step::review);
     QCOMPARE(w.status(u"reviewStatus0"_s), u"Not installed"_s);
@@ -776,12 +776,18 @@ void WindowTest::locationCards() {
              u"Touch Portal \u2013 Plugins folder"_s);
     QCOMPARE(w.text(u"xplaneFolderLabel"_s), u"Folder"_s);
     QCOMPARE(w.text(u"tpFolderLabel"_s), u"Folder"_s);
-    QCOMPARE(w.text(u"xplanePath"_s), set ? xpFolder : u"Not set"_s);
-    QCOMPARE(w.text(u"tpPath"_s), set ? tpFolder : u"Not set"_s);
+    QCOMPARE(w.text(u"xplanePath"_s), set ? shown(xpFolder) : u"Not set"_s);
+    QCOMPARE(w.text(u"tpPath"_s), set ? shown(tpFolder) : u"Not set"_s);
     QCOMPARE(w.shown(u"xplaneExample"_s), !set);
     QCOMPARE(w.shown(u"tpExample"_s), !set);
+    // Examples in the system's own terms.
+#ifdef _WIN32
+    QCOMPARE(w.text(u"xplaneExample"_s), u"Example: C:\\X-Plane 12"_s);
+    QCOMPARE(w.text(u"tpExample"_s), u"Example: %APPDATA%\\TouchPortal\\plugins"_s);
+#else
     QCOMPARE(w.text(u"xplaneExample"_s), u"Example: ~/X-Plane 12"_s);
     QCOMPARE(w.text(u"tpExample"_s), u"Example: ~/Documents/TouchPortal/plugins"_s);
+#endif
     QVERIFY(w.find<QLabel>(u"xplaneExample"_s)->font().italic());
     QCOMPARE(w.shown(u"xplaneDetectedTag"_s), detected);
     QCOMPARE(w.shown(u"tpDetectedTag"_s), detected);
@@ -1568,13 +1574,13 @@ void WindowTest::pathsWrapAndStaySelectable() {
         w.model->setTouchPortalPlugins(path);
         QVERIFY(settle(*w.view));
         auto* label = w.find<QLabel>(u"tpPath"_s);
-        QCOMPARE(label->text(), path);
+        QCOMPARE(label->text(), shown(path));
         QVERIFY(label->wordWrap());
         // Tall enough for every line at its width: nothing is cut.
         QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(path));
         QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
         // Read once: the name holds the path, nothing repeats it.
-        QCOMPARE(accessibleName(label), u"Touch Portal \u2013 Plugins folder: "_s + path);
+        QCOMPARE(accessibleName(label), u"Touch Portal \u2013 Plugins folder: "_s + shown(path));
         QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description),
                  QString());
     }
@@ -1585,7 +1591,7 @@ void WindowTest::pathsWrapAndStaySelectable() {
     auto* label = w.find<QLabel>(u"tpPath"_s);
     QVERIFY(label->text().size() < absurd.size());
     QVERIFY(label->text().contains(u'\u2026'));
-    QCOMPARE(label->toolTip(), absurd);
+    QCOMPARE(label->toolTip(), shown(absurd));
 }
 
 void WindowTest::longErrorKeepsRetryAndBackInView() {
@@ -1709,7 +1715,7 @@ void WindowTest::maintenanceDialog() {
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceVerify"_s), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(results().contains(u"\u2705 XPPython3: matches v4.3.0"_s), 20000);
     QTRY_VERIFY(!w.model->isBusy());
-    QVERIFY(results().contains(u"\u274C Changed: "_s + script));
+    QVERIFY(results().contains(u"\u274C Changed: "_s + shown(script)));
     QVERIFY(results().contains(u"\u26A0\uFE0F Vantelo X\u2011Plane plugin: 1 changed"_s));
     QVERIFY(w.model->log().contains(u"\u2705 Vantelo Touch Portal plugin: matches v1.1.0"_s));
     saveDialogScreenshot(*dialog, u"maintenance"_s);
@@ -1724,7 +1730,7 @@ void WindowTest::maintenanceDialog() {
     });
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceRemove"_s), Qt::LeftButton);
     QVERIFY(asked.contains(u"Vantelo X\u2011Plane plugin"_s));
-    QVERIFY(asked.contains(u"Vantelo Touch Portal plugin from "_s + w.pluginsFolder.path()));
+    QVERIFY(asked.contains(u"Vantelo Touch Portal plugin from "_s + shown(w.pluginsFolder.path())));
     QVERIFY(!asked.contains(u"XPPython3 from"_s));
     QVERIFY(QFileInfo::exists(script));
 

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include "core/FileOps.h"
 #include "core/InstalledStatus.h"
 #include "core/InstallerModel.h"
 
@@ -28,12 +29,14 @@ QString statusReport(const InstallerModel& model) {
     for (const StatusRow& row : installedStatusRows(model))
         report += row.title + u": "_s + installedStatusText(row.version) + u'\n';
     const QString notSet = u"Not set"_s;
-    report += u"X\u2011Plane folder: "_s + model.xplanePath().value_or(notSet);
+    const auto shown = [&notSet](const std::optional<QString>& path) {
+        return path ? shownPath(*path) : notSet;
+    };
+    report += u"X\u2011Plane folder: "_s + shown(model.xplanePath());
     if (model.xplanePath() && model.xplaneVersion())
         report += u" (X\u2011Plane %1)"_s.arg(*model.xplaneVersion());
     report += u'\n';
-    report += u"Touch Portal \u2013 Plugins folder: "_s +
-              model.touchPortalPlugins().value_or(notSet) + u'\n';
+    report += u"Touch Portal \u2013 Plugins folder: "_s + shown(model.touchPortalPlugins()) + u'\n';
     return report;
 }
 

@@ -105,7 +105,8 @@ InstallListFinding readInstallList(const QString& listPath) {
         if (const XPlaneFolderFacts facts = examineXPlaneFolder(*path); !facts.looksLikeXPlane()) {
             finding.skipped.append(
                 u"\u2022 X\u2011Plane installation list %1 names %2, which does not look like an "
-                u"X\u2011Plane installation (%3); skipped"_s.arg(listPath, *path, facts.missing));
+                u"X\u2011Plane installation (%3); skipped"_s.arg(shownPath(listPath),
+                                                                 shownPath(*path), facts.missing));
             continue;
         }
         if (!finding.folder)
@@ -146,7 +147,7 @@ void InstallerModel::detect() {
     if (const std::optional<QString> xplane = restoreBookmark(m_xpBookmarkKey)) {
         setXplanePath(xplane);
         setXplaneDetected(true);
-        logLine(u"\u2022 X\u2011Plane (bookmarked): %1"_s.arg(*xplane));
+        logLine(u"\u2022 X\u2011Plane (bookmarked): %1"_s.arg(shownPath(*xplane)));
         examineXPlane();
         finishInterruptedInXPlane(*this, *xplane);
         refreshInstalledStates();
@@ -160,15 +161,16 @@ void InstallerModel::detect() {
         if (listed.folder) {
             setXplanePath(listed.folder);
             setXplaneDetected(true);
-            logLine(u"\u2022 X\u2011Plane (listed in %1): %2"_s.arg(listPath, *listed.folder) +
+            logLine(u"\u2022 X\u2011Plane (listed in %1): %2"_s.arg(shownPath(listPath),
+                                                                    shownPath(*listed.folder)) +
                     othersNote(listed.others));
             examineXPlane();
             finishInterruptedInXPlane(*this, *listed.folder);
             refreshInstalledStates();
         } else {
             if (!listed.problem.isEmpty())
-                logLine(
-                    u"\u2022 X\u2011Plane installation list %1 %2"_s.arg(listPath, listed.problem));
+                logLine(u"\u2022 X\u2011Plane installation list %1 %2"_s.arg(shownPath(listPath),
+                                                                             listed.problem));
             setXplaneDetected(false);
             logLine(u"\u2022 X\u2011Plane not detected (no bookmark yet)"_s);
         }
@@ -177,7 +179,7 @@ void InstallerModel::detect() {
     if (const std::optional<QString> plugins = restoreBookmark(m_tpBookmarkKey)) {
         setTouchPortalPlugins(plugins);
         setTpDetected(true);
-        logLine(u"\u2022 Touch Portal (bookmarked): %1"_s.arg(*plugins));
+        logLine(u"\u2022 Touch Portal (bookmarked): %1"_s.arg(shownPath(*plugins)));
         finishInterruptedWork(*this, *plugins);
         refreshInstalledStates();
     } else {
@@ -186,7 +188,7 @@ void InstallerModel::detect() {
         if (exists(usual)) {
             setTouchPortalPlugins(usual);
             setTpDetected(true);
-            logLine(u"\u2022 Touch Portal (default): %1"_s.arg(usual));
+            logLine(u"\u2022 Touch Portal (default): %1"_s.arg(shownPath(usual)));
             finishInterruptedWork(*this, usual);
             refreshInstalledStates();
         } else {

@@ -19,7 +19,8 @@ void InstallerModel::makeExecutable(const QString& path) {
     if (!native.isEmpty() && !native.contains('\0'))
         error = setItemMode(native.constData(), 0755);
     if (error != 0) {
-        logLine(u"\u274C chmod 755 failed for %1: %2"_s.arg(path, systemErrorText(error)));
+        logLine(
+            u"\u274C chmod 755 failed for %1: %2"_s.arg(shownPath(path), systemErrorText(error)));
         return;
     }
     logLine(u"\u2022 Set executable on %1"_s.arg(itemName(path)));
@@ -35,7 +36,7 @@ void InstallerModel::codeSignIfNeeded(const QString& path) {
     const ChildOutcome outcome =
         runChildToEnd(m_signingTool->program, m_signingTool->arguments + QStringList{path});
     if (!outcome.started) {
-        logLine(u"\u274C Failed to code-sign %1: %2"_s.arg(path, outcome.startError));
+        logLine(u"\u274C Failed to code-sign %1: %2"_s.arg(shownPath(path), outcome.startError));
         return;
     }
     logLine(u"\u2022 Code-signed %1 (status %2)"_s.arg(itemName(path),

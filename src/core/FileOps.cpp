@@ -6,6 +6,8 @@
 #include "platform/ItemStatus.h"
 #include "platform/PathBytes.h"
 
+#include <QDir>
+
 #include <cerrno>
 
 namespace {
@@ -58,6 +60,10 @@ bool removeCrashSafely(const QString& path, const FileOpsLog& log) {
     return !FileTransaction(systemFilePrimitives(), log)
                 .remove(textOf(item.parent), {textOf(item.name)})
                 .isEmpty();
+}
+
+QString shownPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
 }
 
 QString itemName(const QString& path) {

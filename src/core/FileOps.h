@@ -113,3 +113,8 @@ bool removeCrashSafely(const QString& path, const FileOpsLog& log = {});
 
 // The last component of a path ("c" for "/a/b/c" and "/a/b/c/").
 QString itemName(const QString& path);
+
+// A path as the window, the log and messages show it: in the system's own
+// form, with backslashes on Windows. Paths the installer works with and
+// writes into files keep their '/' form; only what is shown is converted.
+QString shownPath(const QString& path);

@@ -172,9 +172,12 @@ public:
     FolderWork(const FolderWork&) = delete;
     FolderWork& operator=(const FolderWork&) = delete;
 
-    QString pathOf(const std::string& name) const { return joinPath(m_folder.path(), name); }
+    // Paths for messages, as they are shown.
+    QString pathOf(const std::string& name) const {
+        return shownPath(joinPath(m_folder.path(), name));
+    }
     QString workPath() const { return pathOf(kWorkFolder); }
-    QString folderPath() const { return textOf(m_folder.path()); }
+    QString folderPath() const { return shownPath(textOf(m_folder.path())); }
 
     // The work folder when it exists. Only a folder of our own is used:
     // anything else under its name (a file, a link leading elsewhere) is
@@ -393,7 +396,7 @@ public:
 
 private:
     QString recordPath() const {
-        return joinPath(joinPathBytes(m_folder.path(), kWorkFolder), kRecordName);
+        return shownPath(joinPath(joinPathBytes(m_folder.path(), kWorkFolder), kRecordName));
     }
 
     static QString leftoverResists() {
@@ -498,7 +501,8 @@ private:
                 entry = doomed;
         }
         if (const int error = m_files.removeTree(folder, entry)) {
-            warn(resistMessage.arg(joinPath(folder.path(), entry), systemErrorText(error)));
+            warn(resistMessage.arg(shownPath(joinPath(folder.path(), entry)),
+                                   systemErrorText(error)));
             return false;
         }
         return true;
@@ -688,7 +692,7 @@ QStringList FileTransaction::remove(const QString& folder, const QStringList& na
 }
 
 void FileTransaction::finishInterrupted(const QString& folder, const QStringList& names) {
-    const QString whatFailed = u"Could not open the folder %1"_s.arg(folder);
+    const QString whatFailed = u"Could not open the folder %1"_s.arg(shownPath(folder));
     const std::string folderBytes = bytesOf(folder, whatFailed);
     std::vector<std::string> nameBytes;
     for (const QString& name : names)

@@ -1,5 +1,6 @@
 #include "FolderLock.h"
 
+#include "FileOps.h"
 #include "InstallerError.h"
 #include "platform/PathBytes.h"
 
@@ -34,14 +35,14 @@ std::map<HeldKey, HeldLock>& heldLocks() {
 }
 
 QString openFailed(const QString& folder) {
-    return u"Could not open the folder %1"_s.arg(folder);
+    return u"Could not open the folder %1"_s.arg(shownPath(folder));
 }
 
 } // namespace
 
 QString FolderLock::busyMessage(const QString& folder) {
     return u"Another installation into %1 is running. Try again when it has finished."_s.arg(
-        folder);
+        shownPath(folder));
 }
 
 FolderLock::FolderLock(const QString& folder, FilePrimitives& files)

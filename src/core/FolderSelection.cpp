@@ -1,3 +1,4 @@
+#include "FileOps.h"
 #include "InstallerModel.h"
 #include "platform/ItemStatus.h"
 #include "platform/PathBytes.h"
@@ -76,7 +77,7 @@ void InstallerModel::saveBookmark(const QString& url, const QString& key) {
         // stays, and the save then fails.
         if (!settingsFileReadable(file, &status) && status.type != ItemType::folder &&
             QFile::remove(*file))
-            logLine(u"\u2022 Replaced %1, which was not a regular file"_s.arg(*file));
+            logLine(u"\u2022 Replaced %1, which was not a regular file"_s.arg(shownPath(*file)));
         const std::unique_ptr<QSettings> settings = openSettings();
         bool saved = false;
         if (settings->format() == QSettings::NativeFormat && !nativeSettingsAreAFile()) {
@@ -97,10 +98,11 @@ void InstallerModel::saveBookmark(const QString& url, const QString& key) {
             saved = settings->status() != QSettings::AccessError && after && after != before;
         }
         if (saved) {
-            logLine(u"Saved bookmark for %1: %2"_s.arg(key, url));
+            logLine(u"Saved bookmark for %1: %2"_s.arg(key, shownPath(url)));
             return;
         }
-        error = u"The settings file %1 could not be written."_s.arg(settings->fileName());
+        error =
+            u"The settings file %1 could not be written."_s.arg(shownPath(settings->fileName()));
     }
     logLine(u"Failed to save bookmark for %1: %2"_s.arg(key, error));
 }
@@ -109,8 +111,8 @@ std::optional<QString> InstallerModel::restoreBookmark(const QString& key) {
     const std::optional<QString> file = settingsFile();
     ItemStatus status;
     if (!settingsFileReadable(file, &status)) {
-        logLine(
-            u"\u26A0\uFE0F Skipped the settings file %1: it is not a regular file"_s.arg(*file));
+        logLine(u"\u26A0\uFE0F Skipped the settings file %1: it is not a regular file"_s.arg(
+            shownPath(*file)));
         return std::nullopt;
     }
     const QVariant stored = openSettings()->value(key);
@@ -135,6 +137,6 @@ std::optional<QString> InstallerModel::restoreBookmark(const QString& key) {
         logLine(u"Failed to start security scope for %1"_s.arg(key));
         return std::nullopt;
     }
-    logLine(u"Restored bookmark %1: %2"_s.arg(key, resolved->path));
+    logLine(u"Restored bookmark %1: %2"_s.arg(key, shownPath(resolved->path)));
     return resolved->path;
 }

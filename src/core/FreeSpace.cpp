@@ -1,6 +1,7 @@
 #include "FreeSpace.h"
 #include "platform/PathBytes.h"
 
+#include "FileOps.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
 #include "platform/DiskSpace.h"
@@ -73,7 +74,7 @@ void requireFreeSpace(InstallerModel& model, const QStringList& sources, const Q
     if (error != 0) {
         // The copy itself still reports a disk that runs full.
         model.logLine(u"\u26A0\uFE0F Could not read the free space of %1: %2"_s.arg(
-            folder, systemErrorText(error)));
+            shownPath(folder), systemErrorText(error)));
         return;
     }
 
@@ -82,5 +83,5 @@ void requireFreeSpace(InstallerModel& model, const QStringList& sources, const Q
     const auto [needText, availableText] = humanSizes(need, available);
     throw InstallerError::installer(
         21, u"Not enough free space in %1: %2 needed, %3 available. Free some space, then press "
-            u"Retry."_s.arg(folder, needText, availableText));
+            u"Retry."_s.arg(shownPath(folder), needText, availableText));
 }

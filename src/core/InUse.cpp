@@ -31,7 +31,7 @@ QString describe(const QList<RunningProgram>& programs) {
         QString part =
             u"%1 (process %2"_s.arg(QFileInfo(program.executable).fileName()).arg(program.pid);
         if (!program.usedInside.isEmpty() && program.usedInside.first() != program.executable)
-            part += u", using "_s + program.usedInside.first();
+            part += u", using "_s + shownPath(program.usedInside.first());
         parts.append(part + u')');
     }
     const QString last = parts.takeLast();
@@ -94,8 +94,8 @@ void InstallerModel::refuseIfInUse(Step step) {
     }
     if (inside.isEmpty())
         return;
-    throw InstallerError::installer(20,
-                                    u"%1 %2 running from %3. Quit %4, then press Retry."_s.arg(
-                                        describe(inside), inside.size() == 1 ? u"is"_s : u"are"_s,
-                                        *folder, inside.size() == 1 ? u"it"_s : u"them"_s));
+    throw InstallerError::installer(
+        20, u"%1 %2 running from %3. Quit %4, then press Retry."_s.arg(
+                describe(inside), inside.size() == 1 ? u"is"_s : u"are"_s, shownPath(*folder),
+                inside.size() == 1 ? u"it"_s : u"them"_s));
 }

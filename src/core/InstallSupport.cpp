@@ -21,8 +21,8 @@ void createFolderWithParents(const QString& path) {
         const QByteArray prefix = slash < 0 ? native : native.left(slash);
         if (!prefix.isEmpty()) {
             if (const int error = makeFolder(prefix.constData()); error != 0 && error != EEXIST)
-                throw InstallerError::fromErrno(error,
-                                                u"Could not create the folder %1"_s.arg(path));
+                throw InstallerError::fromErrno(
+                    error, u"Could not create the folder %1"_s.arg(shownPath(path)));
         }
         if (slash < 0)
             break;
@@ -30,9 +30,10 @@ void createFolderWithParents(const QString& path) {
     const ItemStatus status = targetStatus(native.constData());
     if (status.error != 0)
         throw InstallerError::fromErrno(status.error,
-                                        u"Could not create the folder %1"_s.arg(path));
+                                        u"Could not create the folder %1"_s.arg(shownPath(path)));
     if (status.type != ItemType::folder)
-        throw InstallerError::fromErrno(ENOTDIR, u"Could not create the folder %1"_s.arg(path));
+        throw InstallerError::fromErrno(ENOTDIR,
+                                        u"Could not create the folder %1"_s.arg(shownPath(path)));
 }
 
 QString childPath(const QString& folder, const QString& relative) {

@@ -30,7 +30,7 @@ const QString tpPluginFolderName = u"xplane-touchportal-vantelo-plugin"_s;
 QByteArray nativePath(const QString& path) {
     const QByteArray bytes = pathBytes(path);
     if (bytes.isEmpty() || bytes.contains('\0'))
-        throw InstallerError::fromErrno(EINVAL, u"Invalid path \"%1\""_s.arg(path));
+        throw InstallerError::fromErrno(EINVAL, u"Invalid path \"%1\""_s.arg(shownPath(path)));
     return bytes;
 }
 
@@ -158,7 +158,8 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
     const DiscrepancyHandler report = [this, &check](Discrepancy kind, const std::string& path,
                                                      const QString& detail) {
         count(check, kind);
-        logLine(findingLine(kind, pathFromBytes(QByteArray::fromStdString(path)), detail));
+        logLine(
+            findingLine(kind, shownPath(pathFromBytes(QByteArray::fromStdString(path))), detail));
     };
     ComparisonRules rules;
     // Pairs of a bundled item and where it is installed, the first one deciding
@@ -217,7 +218,7 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
 
     const QString title = componentTitle(component);
     finishInterruptedWork(*this, parentOf(items.first().second));
-    logLine(u"\u2022 Verifying %1 in %2\u2026"_s.arg(title, items.first().second));
+    logLine(u"\u2022 Verifying %1 in %2\u2026"_s.arg(title, shownPath(items.first().second)));
     check.installed = itemExists(items.first().second);
     if (check.installed) {
         for (const auto& [source, installed] : std::as_const(items)) {
@@ -276,16 +277,17 @@ bool InstallerModel::removeComponent(Step component) {
             }
         }
         if (present.isEmpty()) {
-            logLine(u"\u2022 %1 is not installed in %2; nothing to remove"_s.arg(title, folder));
+            logLine(u"\u2022 %1 is not installed in %2; nothing to remove"_s.arg(
+                title, shownPath(folder)));
             return false;
         }
         refuseIfInUse(component);
-        logLine(u"\u2022 Removing %1 from %2\u2026"_s.arg(title, folder));
+        logLine(u"\u2022 Removing %1 from %2\u2026"_s.arg(title, shownPath(folder)));
         // All of the component's items leave together, or none does.
         const QStringList removed =
             FileTransaction(systemFilePrimitives(), logLeftoversOf(*this)).remove(folder, present);
         for (const QString& name : removed)
-            logLine(u"\u2022 Removed "_s + childPath(folder, name));
+            logLine(u"\u2022 Removed "_s + shownPath(childPath(folder, name)));
     } catch (const InstallerError& error) {
         logLine(u"\u274C Removing %1 failed: %2"_s.arg(title, error.message()));
         refreshInstalledStates();

@@ -27,7 +27,7 @@ void ensurePythonPluginsFolder(const QString& folder) {
         if (status.error == 0 && targetStatus(path.constData()).type != ItemType::folder)
             throw InstallerError(
                 error.domain(), ENOTDIR,
-                u"%1 is not a folder: move it away, then press Retry."_s.arg(folder));
+                u"%1 is not a folder: move it away, then press Retry."_s.arg(shownPath(folder)));
         throw InstallerError(error.domain(), error.code(),
                              error.message() +
                                  u". Make sure it can be created, then press Retry."_s);
@@ -51,7 +51,7 @@ void InstallerModel::installXPlanePI() {
     if (!QFileInfo::exists(pluginSource))
         throw InstallerError::installer(14,
                                         u"Bundled PI_C172TouchPortal.py not found in app bundle"_s);
-    logLine(u"PI src: "_s + pluginSource);
+    logLine(u"PI src: "_s + shownPath(pluginSource));
 
     const QString pluginsFolder = childPath(*xplane, u"Resources/plugins"_s);
     const QString pythonPlugins = childPath(pluginsFolder, u"PythonPlugins"_s);
@@ -61,7 +61,7 @@ void InstallerModel::installXPlanePI() {
     // XPPython3 loads plugins from PythonPlugins alone: when that cannot be
     // had, nothing is installed anywhere else.
     ensurePythonPluginsFolder(pythonPlugins);
-    logLine(u"Ensured PythonPlugins dir: "_s + pythonPlugins);
+    logLine(u"Ensured PythonPlugins dir: "_s + shownPath(pythonPlugins));
 
     // One installation at a time in the folder, for the whole step.
     const FolderLock lock(pythonPlugins);
@@ -75,11 +75,11 @@ void InstallerModel::installXPlanePI() {
     FileTransaction(systemFilePrimitives(), logLeftoversOf(*this)).place(pythonPlugins, items);
 
     const QString pluginFile = childPath(pythonPlugins, u"PI_C172TouchPortal.py"_s);
-    logLine(u"PI copied to: "_s + pluginFile);
+    logLine(u"PI copied to: "_s + shownPath(pluginFile));
     if (withData) {
         const QString dataFile = childPath(pythonPlugins, u"aircraft_capabilities.json"_s);
         dropQuarantineRecursively(dataFile);
-        logLine(u"aircraft_capabilities.json copied to: "_s + dataFile);
+        logLine(u"aircraft_capabilities.json copied to: "_s + shownPath(dataFile));
     } else {
         logLine(
             u"\u26A0\uFE0F Bundled aircraft_capabilities.json not found \u2014 aircraft-specific "

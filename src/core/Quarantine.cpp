@@ -111,7 +111,7 @@ void InstallerModel::summarizeQuarantine(const QString& root, const QString& lab
     logLine(
         u"\u2022 Quarantine remaining under %1: %2 item(s)"_s.arg(label, QString::number(count)));
     for (qsizetype i = 0; i < shown; ++i)
-        logLine(u"  \u2013 %1"_s.arg(marked.at(i)));
+        logLine(u"  \u2013 %1"_s.arg(shownPath(marked.at(i))));
     if (shown < count)
         logLine(u"  \u2026 %1 more not shown"_s.arg(QString::number(count - shown)));
 }
@@ -131,7 +131,7 @@ void InstallerModel::forceClearQuarantine(const QString& root, int maxLog) {
         const int error = errno;
         if (logged < maxLog) {
             logLine(u"\u26A0\uFE0F cannot clear quarantine: %1 (errno %2)"_s.arg(
-                pathFromBytes(path), QString::number(error)));
+                shownPath(pathFromBytes(path)), QString::number(error)));
             ++logged;
         }
     };
@@ -153,7 +153,7 @@ void InstallerModel::forceClearQuarantine(const QString& root, int maxLog) {
         walkTree(*native, false, [&](const TreeItem& item) {
             if (isMarked(item.path)) {
                 if (++remaining <= 3)
-                    logLine(u"  still quarantined: %1"_s.arg(pathFromBytes(item.path)));
+                    logLine(u"  still quarantined: %1"_s.arg(shownPath(pathFromBytes(item.path))));
             }
             return true;
         });

@@ -1,5 +1,6 @@
 #include "StagingNames.h"
 
+#include "FileOps.h"
 #include "platform/PathBytes.h"
 
 #include <cctype>
@@ -85,15 +86,15 @@ QString joinPath(const std::string& folder, const std::string& name) {
 namespace StagingMessages {
 
 QString copyFailed(const QString& from, const QString& to) {
-    return u"Could not copy %1 to %2"_s.arg(from, to);
+    return u"Could not copy %1 to %2"_s.arg(shownPath(from), shownPath(to));
 }
 
 QString replaceFailed(const QString& to) {
-    return u"Could not replace %1"_s.arg(to);
+    return u"Could not replace %1"_s.arg(shownPath(to));
 }
 
 QString removeFailed(const QString& path) {
-    return u"Could not remove %1"_s.arg(path);
+    return u"Could not remove %1"_s.arg(shownPath(path));
 }
 
 QString insideSource() {
@@ -101,7 +102,7 @@ QString insideSource() {
 }
 
 QString folderNotDurable(const QString& folder, const QString& reason) {
-    return u"Could not write the folder %1 to disk: %2"_s.arg(folder, reason);
+    return u"Could not write the folder %1 to disk: %2"_s.arg(shownPath(folder), reason);
 }
 
 QString replacedCopyResists() {

@@ -43,7 +43,7 @@ void InstallerModel::installTPPlugin() {
         for (const QString& name : names)
             quoted.append(u'"' + name + u'"');
         logLine(u"\u26A0\uFE0F No executables found matching [%1] under %2"_s.arg(
-            quoted.join(u", "_s), pluginFolder));
+            quoted.join(u", "_s), shownPath(pluginFolder)));
     }
     for (const QString& executable : executables) {
         makeExecutable(executable); // refuses, and says so, for a link

@@ -1,3 +1,4 @@
+#include "FileOps.h"
 #include "InstallerError.h"
 #include "InstallerModel.h"
 #include "platform/SmallFile.h"
@@ -81,7 +82,7 @@ void InstallerModel::writeVersionJSON(const QString& folder) {
     if (in.outcome != SmallFileRead::Outcome::read || in.truncated)
         throw InstallerError::fromErrno(in.outcome == SmallFileRead::Outcome::unreadable ? in.error
                                                                                          : EINVAL,
-                                        u"Could not read %1"_s.arg(source));
+                                        u"Could not read %1"_s.arg(shownPath(source)));
     const QByteArray& bytes = in.bytes;
 
     // A folder or link of that name is removed first; a file is replaced in one
@@ -89,18 +90,18 @@ void InstallerModel::writeVersionJSON(const QString& folder) {
     const QFileInfo existing(target);
     if (existing.isSymLink()) {
         if (!QFile::remove(target))
-            throw InstallerError::fromErrno(errno, u"Could not remove %1"_s.arg(target));
+            throw InstallerError::fromErrno(errno, u"Could not remove %1"_s.arg(shownPath(target)));
     } else if (existing.isDir()) {
         if (!QDir(target).removeRecursively())
             throw InstallerError(u"FileSystem"_s, EIO,
-                                 u"Could not remove the folder %1"_s.arg(target));
+                                 u"Could not remove the folder %1"_s.arg(shownPath(target)));
     }
 
     QSaveFile out(target);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw InstallerError(u"FileSystem"_s, static_cast<int>(out.error()),
-                             u"Could not write %1: %2"_s.arg(target, out.errorString()));
+                             u"Could not write %1: %2"_s.arg(shownPath(target), out.errorString()));
 }
 
 std::optional<QString> InstallerModel::readVersionKey(const QString& key, const QString& folder) {
@@ -132,8 +133,8 @@ std::optional<QString> InstallerModel::readVersionKey(const QString& key, const 
         break;
     }
     if (!failure.isNull()) {
-        logLine(
-            u"\u26A0\uFE0F Failed reading %1 at %2: %3"_s.arg(versionFileName, folder, failure));
+        logLine(u"\u26A0\uFE0F Failed reading %1 at %2: %3"_s.arg(versionFileName,
+                                                                  shownPath(folder), failure));
         return std::nullopt;
     }
 

@@ -22,11 +22,11 @@ void InstallerModel::installXPPython3() {
 
     const QString source = childPath(*resources, u"xppython3/XPPython3"_s);
     if (!QFileInfo::exists(source)) {
-        const QString message = u"Bundled XPPython3 not found at %1"_s.arg(source);
+        const QString message = u"Bundled XPPython3 not found at %1"_s.arg(shownPath(source));
         logLine(u"\u274C "_s + message);
         throw InstallerError::installer(91, message);
     }
-    logLine(u"\u2022 Source XPPython3: "_s + source);
+    logLine(u"\u2022 Source XPPython3: "_s + shownPath(source));
 
     const QString pluginsFolder = childPath(*xplane, u"Resources/plugins"_s);
     requireFreeSpace(*this, {source, childPath(*resources, u"version.json"_s)}, pluginsFolder);
@@ -34,7 +34,7 @@ void InstallerModel::installXPPython3() {
     // One installation at a time in the plugins folder, for the whole step.
     const FolderLock lock(pluginsFolder);
     const QString destination = childPath(pluginsFolder, u"XPPython3"_s);
-    logLine(u"\u2022 Destination: "_s + destination);
+    logLine(u"\u2022 Destination: "_s + shownPath(destination));
     // The version record goes in with the folder, never after it.
     const QString versionFile = childPath(*resources, u"version.json"_s);
     const bool withVersion = QFileInfo::exists(versionFile);
@@ -59,7 +59,7 @@ void InstallerModel::installXPPython3() {
         if (!QFileInfo::exists(folder))
             continue;
         dropQuarantineRecursively(folder);
-        summarizeQuarantine(folder, u"XPPython3/"_s + name, 12);
+        summarizeQuarantine(folder, shownPath(u"XPPython3/"_s + name), 12);
         if (!target)
             target = folder;
     }
@@ -108,7 +108,7 @@ void InstallerModel::runHelperOn(const QString& target, const QString& helperFol
     if (isApp)
         makeBundleExecutablesRunnable(*helper);
 
-    logLine(u"\u2022 Executing Drop Quarantine from "_s + *helper);
+    logLine(u"\u2022 Executing Drop Quarantine from "_s + shownPath(*helper));
     int status = runDropHelper(*helper, target);
     logLine(u"\u2022 Drop Quarantine helper exit status: "_s + QString::number(status));
 

@@ -47,7 +47,7 @@ XPlaneFolderFacts examineXPlaneFolder(const QString& folder) {
                         typeAt(childPath(folder, u"log.txt"_s)) == ItemType::file ||
                         typeAt(childPath(folder, u"Output"_s)) == ItemType::folder;
     if (typeAt(childPath(folder, u"Resources/plugins"_s)) != ItemType::folder)
-        facts.missing = u"no Resources/plugins"_s;
+        facts.missing = u"no "_s + shownPath(u"Resources/plugins"_s);
     else if (!hasProgram && !hasLog)
         facts.missing = u"no X\u2011Plane program, Log.txt or Output folder"_s;
     facts.version = versionFromLog(folder);

@@ -5,6 +5,8 @@
 #include "Indicators.h"
 #include "StatusTag.h"
 #include "WizardView.h"
+#include "core/FileOps.h"
+#include "platform/FolderExamples.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,9 +64,10 @@ LocationsPage::LocationsPage(InstallerModel& model, QWidget* parent)
     titleRow->addWidget(m_rescan);
     column->addLayout(titleRow);
 
-    m_xplane = makeFolderCard(u"xplane"_s, u"X\u2011Plane"_s, u"Example: ~/X-Plane 12"_s);
+    m_xplane =
+        makeFolderCard(u"xplane"_s, u"X\u2011Plane"_s, u"Example: "_s + xplaneFolderExample());
     m_touchPortal = makeFolderCard(u"tp"_s, u"Touch Portal \u2013 Plugins folder"_s,
-                                   u"Example: ~/Documents/TouchPortal/plugins"_s);
+                                   u"Example: "_s + touchPortalPluginsExample());
     connect(m_xplane.browse, &QPushButton::clicked, &m_model, &InstallerModel::pickXPlane);
     connect(m_touchPortal.browse, &QPushButton::clicked, &m_model, &InstallerModel::pickTP);
     column->addWidget(m_xplane.card);
@@ -114,7 +117,7 @@ LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, cons
 
 void LocationsPage::show(const FolderCard& card, const std::optional<QString>& path,
                          bool detected) {
-    const QString text = path ? *path : u"Not set"_s;
+    const QString text = path ? shownPath(*path) : u"Not set"_s;
     const QString shown = PathLabel::shown(text);
     card.path->setText(shown);
     // Only a shortened path needs a tooltip; screen readers read a tooltip

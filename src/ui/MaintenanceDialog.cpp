@@ -6,6 +6,7 @@
 #include "Theme.h"
 #include "WizardPage.h"
 
+#include "core/FileOps.h"
 #include "core/InstalledStatus.h"
 #include "core/InstallerError.h"
 
@@ -37,12 +38,13 @@ QString componentKey(Step component) {
 QString componentLocation(const InstallerModel& model, Step component) {
     const QString unknown = u"its folder is not set"_s;
     if (component == Step::installTP)
-        return model.touchPortalPlugins().value_or(unknown);
+        return model.touchPortalPlugins() ? shownPath(*model.touchPortalPlugins()) : unknown;
     const std::optional<QString> xplane = model.xplanePath();
     if (!xplane)
         return unknown;
-    return *xplane + (component == Step::installXPPython ? u"/Resources/plugins/XPPython3"_s
-                                                         : u"/Resources/plugins/PythonPlugins"_s);
+    return shownPath(*xplane + (component == Step::installXPPython
+                                    ? u"/Resources/plugins/XPPython3"_s
+                                    : u"/Resources/plugins/PythonPlugins"_s));
 }
 
 } // namespace

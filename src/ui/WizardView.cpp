@@ -14,6 +14,7 @@
 #include "StatusTag.h"
 #include "Theme.h"
 #include "WelcomePage.h"
+#include "core/FileOps.h"
 #include "core/Logger.h"
 #include "platform/RevealInFileManager.h"
 
@@ -603,7 +604,7 @@ void WizardView::openLogsFolder() {
         LoggerService::logFilePath(), LoggerService::logFolderPath(), [self](bool shown) {
             if (shown || !self)
                 return;
-            const QString path = LoggerService::logFilePath();
+            const QString path = shownPath(LoggerService::logFilePath());
             self->m_logsProblem->setText(
                 u"No file manager could show the logs folder. The log file is %1"_s.arg(path));
             self->m_logsProblem->show();

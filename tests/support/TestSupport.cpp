@@ -201,6 +201,10 @@ ModelUnderTest makeModel(const AppBundle& bundle, const QStringList& arguments) 
     return result;
 }
 
+QString shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
 void writeFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);

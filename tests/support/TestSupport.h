@@ -114,6 +114,10 @@ QString programInBundle();
 ProgramRun runProgram(const QStringList& arguments, const QString& home = QString(),
                       const QString& program = QString());
 
+// A path as the installer shows it in its messages, its log and its window:
+// with backslashes on Windows.
+QString shown(const QString& path);
+
 void writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 

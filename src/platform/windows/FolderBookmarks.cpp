@@ -87,18 +87,18 @@ std::optional<ItemIdentity> itemIdentity(const QString& path) {
 
 std::optional<QByteArray> FolderBookmarks::create(const QString& folder, QString* error) const {
     if (!isAbsoluteDiskPath(folder)) {
-        *error = u"%1 is not an absolute path."_s.arg(folder);
+        *error = u"%1 is not an absolute path."_s.arg(QDir::toNativeSeparators(folder));
         return std::nullopt;
     }
     const OpenedItem opened(folder, FILE_LIST_DIRECTORY);
     BY_HANDLE_FILE_INFORMATION info{};
     DWORD code = opened.error;
     if (code != 0 || !identify(opened.handle, &info, &code)) {
-        *error = u"%1: %2"_s.arg(folder, errorText(code));
+        *error = u"%1: %2"_s.arg(QDir::toNativeSeparators(folder), errorText(code));
         return std::nullopt;
     }
     if (!isFolder(info)) {
-        *error = u"%1: %2"_s.arg(folder, systemErrorText(ENOTDIR));
+        *error = u"%1: %2"_s.arg(QDir::toNativeSeparators(folder), systemErrorText(ENOTDIR));
         return std::nullopt;
     }
     return encodeBookmarkRecord(BookmarkRecord{folder, info.dwVolumeSerialNumber, fileIndex(info)});
@@ -113,16 +113,17 @@ std::optional<FolderBookmarks::Resolved> FolderBookmarks::resolve(const QByteArr
     }
     const BookmarkRecord& record = *decoding.record;
     const OpenedItem opened(record.path, FILE_LIST_DIRECTORY);
+    const QString shown = QDir::toNativeSeparators(record.path);
     BY_HANDLE_FILE_INFORMATION info{};
     DWORD code = opened.error;
     if (code != 0 || !identify(opened.handle, &info, &code)) {
         *error = isMissing(code)
-                     ? u"The folder %1 no longer exists."_s.arg(record.path)
-                     : u"The folder %1 cannot be reached: %2."_s.arg(record.path, errorText(code));
+                     ? u"The folder %1 no longer exists."_s.arg(shown)
+                     : u"The folder %1 cannot be reached: %2."_s.arg(shown, errorText(code));
         return std::nullopt;
     }
     if (!isFolder(info)) {
-        *error = u"%1 is no longer a folder."_s.arg(record.path);
+        *error = u"%1 is no longer a folder."_s.arg(shown);
         return std::nullopt;
     }
     const bool sameFolder =
