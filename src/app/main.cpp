@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv); // no window and no display needed
         return runVerifyCommand(command, programName);
     }
+    case CommandLine::Action::repair: {
+        QCoreApplication app(argc, argv); // no window and no display needed
+        return runRepairCommand(command, programName);
+    }
     case CommandLine::Action::uninstall: {
         QCoreApplication app(argc, argv); // no window and no display needed
         return runUninstallCommand(command, programName);
