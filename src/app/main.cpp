@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -74,10 +75,16 @@ int main(int argc, char** argv) {
 
     // One window per user: a launch while it is open brings it to the front.
     SingleWindow singleWindow;
-    switch (singleWindow.claim()) {
+    // A launch that picks components hands its choice to the open window.
+    const Mode mode = InstallerModel::modeFor(command.modelArguments, AppBundle::current().name);
+    switch (singleWindow.claim(mode == Mode::all ? std::nullopt : std::optional(mode))) {
     case SingleWindow::Claim::mine:
         break;
     case SingleWindow::Claim::activated:
+        return 0;
+    case SingleWindow::Claim::choiceKept:
+        print(stderr, programName + u": the open Quorvin window has started installing and "
+                                    u"keeps its choice of components\n"_s);
         return 0;
     case SingleWindow::Claim::notAnswering:
         print(stderr, programName + u": another Quorvin window is open but does not answer; "
@@ -89,6 +96,8 @@ int main(int argc, char** argv) {
     WizardView* window = quorvin.makeWindow();
     QObject::connect(&singleWindow, &SingleWindow::activationRequested, window,
                      [window] { QuorvinApp::bringToFront(*window); });
+    const QPointer<WizardView> shown(window);
+    singleWindow.setModeHandler([shown](Mode chosen) { return shown && shown->takeMode(chosen); });
     // A window closed during an install waits hidden for its running step;
     // it is no longer the one to bring forward: the next launch opens its own.
     QObject::connect(window, &WizardView::leaving, &singleWindow, &SingleWindow::release);

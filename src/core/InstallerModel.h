@@ -113,6 +113,11 @@ public:
     bool doInstallPI() const { return m_doInstallPI; }
     bool doInstallTP() const { return m_doInstallTP; }
     Mode mode() const { return m_mode; }
+    // The mode that these arguments (the program path first) and this
+    // program name select.
+    static Mode modeFor(const QStringList& arguments, const QString& programName);
+    // Takes another mode and ticks the components it selects. Main thread.
+    void setMode(Mode mode);
     std::optional<QString> xplanePath() const;
     std::optional<QString> touchPortalPlugins() const;
     bool xplaneDetected() const { return m_xplaneDetected; }
@@ -321,7 +326,8 @@ private:
     void appendLogEntry(const QString& line);
     void endInstallRun();
     // The folder panel's answer; none when cancelled or when there is no panel.
-    std::optional<QString> askForFolder(const QString& confirmText);
+    std::optional<QString> askForFolder(const QString& confirmText,
+                                        const std::optional<QString>& chosenSoFar);
 
     // Installs the quarantine helper beside the plugins, runs it on target
     // (once more after a failure while marks remain) and removes it again.

@@ -4,7 +4,6 @@
 #include "Theme.h"
 
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QPainter>
 
 VNPrimaryButtonStyle::VNPrimaryButtonStyle() {
@@ -116,16 +115,6 @@ QSize VNToggle::sizeHint() const {
     const QFontMetrics metrics(font());
     return QSize(2 * toggleMargin + toggleBox + toggleGap + metrics.horizontalAdvance(text()),
                  std::max(toggleBox, metrics.height()) + 2 * toggleMargin);
-}
-
-void VNToggle::keyPressEvent(QKeyEvent* event) {
-    // Return and Enter switch a focused toggle, as Space does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 bool VNToggle::hitButton(const QPoint& position) const {

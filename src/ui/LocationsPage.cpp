@@ -52,8 +52,10 @@ LocationsPage::LocationsPage(InstallerModel& model, QWidget* parent)
     column->setSpacing(14);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(makeLabel(u"Locations"_s, VNTextStyle::headline, VNTheme::primary(),
-                                  u"locationsTitle"_s, this));
+    QLabel* title = makeLabel(u"Locations"_s, VNTextStyle::headline, VNTheme::primary(),
+                              u"locationsTitle"_s, this);
+    setHeading(title);
+    titleRow->addWidget(title);
     titleRow->addStretch(1);
     m_spinner->setObjectName(u"locationsSpinner"_s);
     titleRow->addWidget(m_spinner);
@@ -65,8 +67,10 @@ LocationsPage::LocationsPage(InstallerModel& model, QWidget* parent)
     m_xplane = makeFolderCard(u"xplane"_s, u"X\u2011Plane"_s, u"Example: ~/X-Plane 12"_s);
     m_touchPortal = makeFolderCard(u"tp"_s, u"Touch Portal \u2013 Plugins folder"_s,
                                    u"Example: ~/Documents/TouchPortal/plugins"_s);
-    connect(m_xplane.browse, &QPushButton::clicked, &m_model, &InstallerModel::pickXPlane);
-    connect(m_touchPortal.browse, &QPushButton::clicked, &m_model, &InstallerModel::pickTP);
+    connect(m_xplane.browse, &QPushButton::clicked, this,
+            [this] { browse(&InstallerModel::pickXPlane, InstallerModel::Field::xplanePath); });
+    connect(m_touchPortal.browse, &QPushButton::clicked, this,
+            [this] { browse(&InstallerModel::pickTP, InstallerModel::Field::touchPortalPlugins); });
     column->addWidget(m_xplane.card);
     column->addWidget(m_touchPortal.card);
     column->addStretch(1);
@@ -151,6 +155,19 @@ void LocationsPage::refresh(InstallerModel::Field field) {
     default:
         break;
     }
+}
+
+void LocationsPage::browse(void (InstallerModel::*pick)(), InstallerModel::Field field) {
+    bool chosen = false;
+    const QMetaObject::Connection watching = connect(
+        &m_model, &InstallerModel::changed, this, [&chosen, field](InstallerModel::Field changed) {
+            if (changed == field)
+                chosen = true;
+        });
+    (m_model.*pick)();
+    disconnect(watching);
+    if (chosen)
+        Q_EMIT folderChosen();
 }
 
 void LocationsPage::rescan() {

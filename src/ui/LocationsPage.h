@@ -18,6 +18,10 @@ public:
     void refreshAll() override;
     void refresh(InstallerModel::Field field) override;
 
+Q_SIGNALS:
+    // "Browse…" gave a folder.
+    void folderChosen();
+
 private:
     struct FolderCard {
         QString title;
@@ -30,6 +34,8 @@ private:
     FolderCard makeFolderCard(const QString& key, const QString& title, const QString& example);
     static void show(const FolderCard& card, const std::optional<QString>& path, bool detected);
     void rescan();
+    // Runs a pick of the model; folderChosen() follows when it gave a folder.
+    void browse(void (InstallerModel::*pick)(), InstallerModel::Field field);
 
     VNSpinner* m_spinner;
     QPushButton* m_rescan;

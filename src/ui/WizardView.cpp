@@ -98,7 +98,8 @@ public:
         : QWidget(parent)
         , m_icon(std::move(icon)) {
         setFixedSize(side + reach.left() + reach.right(), side + reach.top() + reach.bottom());
-        setAccessibleRole(this, QAccessible::Graphic, u"Vantelo"_s);
+        // The product's title stands beside it.
+        hideFromAssistiveTechnology(this);
     }
 
 protected:
@@ -282,6 +283,7 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->addWidget(scroll);
+    m_announcer = new Announcer(this);
     setMinimumSize(minimumSizeFor(screen()->availableGeometry().size()));
 
     connect(&m_model, &InstallerModel::changed, this, [this](InstallerModel::Field field) {
@@ -293,6 +295,8 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     });
     showSidebarRows();
     showStep();
+    // The first page is read with the window that opens.
+    m_announcedHeading = page(*m_shownPage)->heading();
     setTabOrder(m_back, m_forward);
     setTabOrder(m_forward, m_close);
     resize(initialSize(screen()->availableGeometry().size()));
@@ -347,6 +351,8 @@ void WizardView::closeEvent(QCloseEvent* event) {
         if (button->objectName() == u"quitAfterStepButton"_s)
             quitAfterCurrentStep();
     });
+    // Once the install has ended there is nothing left to decide.
+    connect(&m_model, &InstallerModel::installEnded, m_quitQuestion, &QMessageBox::reject);
     m_quitQuestion->open();
 }
 
@@ -477,6 +483,7 @@ QWidget* WizardView::makeContent() {
     m_welcome->setObjectName(u"welcomePage"_s);
     m_locations = new LocationsPage(m_model, m_pages);
     m_locations->setObjectName(u"locationsPage"_s);
+    connect(m_locations, &LocationsPage::folderChosen, this, &WizardView::folderChosen);
     m_review = new ReviewPage(m_model, m_pages);
     m_review->setObjectName(u"reviewPage"_s);
     m_progress = new ProgressPage(m_model, m_pages);
@@ -545,6 +552,14 @@ void WizardView::paintEvent(QPaintEvent*) {
 }
 
 void WizardView::keyPressEvent(QKeyEvent* event) {
+    // As the window's close box: during an install it asks first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        event->accept();
+        return;
+    }
+    // What reaches the window is a key no control took: a button presses
+    // itself on Return, a check box takes only Space.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         QPushButton* main = activeForward();
         if (main->isVisible() && main->isEnabled())
@@ -637,8 +652,12 @@ void WizardView::modelChanged(InstallerModel::Field field) {
     default:
         break;
     }
-    if (m_shownPage)
-        page(*m_shownPage)->refresh(field);
+    if (m_shownPage) {
+        WizardPage* shown = page(*m_shownPage);
+        shown->refresh(field);
+        if (shown->heading() != m_announcedHeading)
+            announceHeadingLater();
+    }
 }
 
 void WizardView::showStep() {
@@ -735,6 +754,7 @@ void WizardView::showPage(PageKind kind) {
             setFocus(Qt::OtherFocusReason);
     }
     m_pages->setCurrentWidget(shown);
+    announceHeadingLater();
 
     // What is installed is read again from the folders chosen now: a folder
     // may have been picked, or changed on disk, since it was last read.
@@ -753,6 +773,39 @@ void WizardView::showPage(PageKind kind) {
             },
             Qt::QueuedConnection);
     }
+}
+
+void WizardView::announceHeadingLater() {
+    if (m_headingAnnouncementQueued)
+        return;
+    m_headingAnnouncementQueued = true;
+    // After the focus has moved, so that what it reads on arrival does not cut the heading short.
+    QMetaObject::invokeMethod(this, &WizardView::announceHeading, Qt::QueuedConnection);
+}
+
+void WizardView::announceHeading() {
+    m_headingAnnouncementQueued = false;
+    const QString heading = page(m_shownPage.value_or(PageKind::welcome))->heading();
+    if (heading == m_announcedHeading)
+        return;
+    m_announcedHeading = heading;
+    if (isVisible())
+        m_announcer->announce(heading);
+}
+
+void WizardView::folderChosen() {
+    if (m_forward->isVisible() && m_forward->isEnabled())
+        m_forward->setFocus(Qt::OtherFocusReason);
+}
+
+bool WizardView::takeMode(Mode mode) {
+    const Step step = m_model.currentStep();
+    const bool beforeInstalling =
+        step == Step::welcome || step == Step::choosePaths || step == Step::review;
+    if (!beforeInstalling || m_model.isInstalling())
+        return false;
+    m_model.setMode(mode);
+    return true;
 }
 
 void WizardView::forwardPressed() {

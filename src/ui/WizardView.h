@@ -7,6 +7,7 @@
 
 #include <array>
 
+class Announcer;
 class DonePage;
 class LocationsPage;
 class QMessageBox;
@@ -43,6 +44,11 @@ public:
     static bool backEnabled(const InstallerModel& model);
 
     InstallerModel& model() const { return m_model; }
+
+    // Takes the components that a later launch asked for (a mode option or a
+    // program name picking one), unless an install has started in this
+    // window; true when taken.
+    bool takeMode(Mode mode);
 
     // The least window size on a screen with this available area: 760 × 560
     // wherever the screen has room for it; where it has not, the screen's
@@ -90,6 +96,13 @@ private:
     // The footer button that moves on: Close on the last step, otherwise the
     // forward button.
     QPushButton* activeForward() const;
+    // Reads out the heading of the page on screen when it has changed since
+    // it was last read, once the change that brought it has been shown.
+    void announceHeadingLater();
+    void announceHeading();
+    // After a folder was chosen in the folder panel: on to the forward button
+    // when it has become available.
+    void folderChosen();
     // Puts the keyboard focus where the next key press is expected when the
     // control that held it has been disabled or hidden: on the forward
     // button, else on the page's first control, else on the page itself
@@ -122,6 +135,9 @@ private:
     bool m_shownOnce = false;
     QPointer<QMessageBox> m_quitQuestion;
     bool m_quitting = false;
+    Announcer* m_announcer = nullptr;
+    QString m_announcedHeading;
+    bool m_headingAnnouncementQueued = false;
 };
 
 // Stable identifiers of the steps, for object names.
