@@ -392,6 +392,8 @@ private Q_SLOTS:
     void initialSizeFitsTheScreen_data();
     void initialSizeFitsTheScreen();
     void smallScreenScrollsTheWindow();
+    void smallWindowsKeepEverythingInView_data();
+    void smallWindowsKeepEverythingInView();
     void pathsWrapAndStaySelectable();
     void longErrorKeepsRetryAndBackInView();
     void screenshots();
@@ -1807,6 +1809,49 @@ void WindowTest::smallScreenScrollsTheWindow() {
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
+void WindowTest::smallWindowsKeepEverythingInView_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("roomy") << QSize(900, 660);
+    QTest::newRow("800 by 600 screen") << WizardView::initialSize(QSize(800, 600));
+    // 1280 by 1024 at twice the scale, less a panel.
+    QTest::newRow("1280 by 1024 at 2x") << WizardView::initialSize(QSize(640, 490));
+}
+
+void WindowTest::smallWindowsKeepEverythingInView() {
+    QFETCH(QSize, size);
+    Window w;
+    w.view->setMinimumSize(WizardView::minimumSizeFor(size + QSize(16, 40)));
+    w.view->resize(size);
+    w.model->setCurrentStep(Step::choosePaths);
+    QVERIFY(settle(*w.view));
+    QCOMPARE(w.view->size(), size);
+    const auto area = [&w](const QString& name) {
+        QWidget* widget = w.find(name);
+        return QRect(widget->mapTo(w.view.get(), QPoint(0, 0)), widget->size());
+    };
+    // Nothing scrolls sideways: the cards fit the window's width.
+    auto* scroll = w.find<QScrollArea>(u"windowScroll"_s);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(area(u"contentCard"_s).right() < size.width());
+    // The header gives up padding before the sidebar scrolls its rows away.
+    auto* sidebar = w.find<QScrollArea>(u"sidebarScroll"_s);
+    QCOMPARE(sidebar->verticalScrollBar()->maximum(), 0);
+    QVERIFY(w.find(u"header"_s)->height() <= (size.height() >= 660 ? 160 : 110));
+    // The footer's buttons line up with the cards' edges.
+    const int ring = VNButton::focusMargin;
+    QCOMPARE(area(u"backButton"_s).left() + ring, area(u"sidebarCard"_s).left());
+    QCOMPARE(area(u"forwardButton"_s).right() - ring, area(u"contentCard"_s).right());
+
+    // A long message about the logs folder goes below "Maintenance…", which stays in view.
+    w.find<QLabel>(u"logsProblem"_s)
+        ->setText(u"No file manager could show the logs folder. The log file is "_s + longError());
+    w.find(u"logsProblem"_s)->show();
+    QVERIFY(settle(*w.view));
+    QWidget* maintenance = w.find(u"maintenanceButton"_s);
+    const QRect shown(maintenance->mapTo(sidebar->viewport(), QPoint(0, 0)), maintenance->size());
+    QVERIFY(sidebar->viewport()->rect().contains(shown));
+}
+
 void WindowTest::pathsWrapAndStaySelectable() {
     Window w;
     w.view->resize(900, 660);
@@ -1861,65 +1906,88 @@ void WindowTest::longErrorKeepsRetryAndBackInView() {
 }
 
 void WindowTest::screenshots() {
+    // Every page, on a large screen and on a screen of 800 by 600 (at twice
+    // the scale too, as tst_window_hidpi runs this), then the dialogs.
+    for (const auto& [size, name] :
+         {std::pair{QSize(900, 660), QString()},
+          std::pair{WizardView::initialSize(QSize(800, 600)), u"-800x600"_s}}) {
+        Window w;
+        // The program's own icon, as the header shows it.
+        const QString icon =
+            qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/resources/AppIcon.png"_s;
+        QVERIFY(QFile::exists(icon));
+        QFile::copy(icon, w.bundle.resourcesPath() + u"/AppIcon.png"_s);
+        w.view = std::make_unique<WizardView>(*w.model);
+        w.view->show();
+        w.view->resize(size);
+        const QString sized = name;
+        const auto shoot = [&](const QString& page) {
+            checkAndSaveScreenshot(*w.view, page + sized);
+            return !QTest::currentTestFailed();
+        };
+        QVERIFY(shoot(u"1-welcome"_s));
+        w.model->setCurrentStep(Step::choosePaths);
+        QVERIFY(shoot(u"2-locations-empty"_s));
+        w.model->setXplanePath(u"/home/pilot/X-Plane 12"_s);
+        w.model->setXplaneDetected(true);
+        w.model->setTouchPortalPlugins(u"/home/pilot/Documents/TouchPortal/plugins"_s);
+        w.model->setIsBusy(true);
+        QVERIFY(shoot(u"3-locations-set-busy"_s));
+        w.model->setIsBusy(false);
+        w.model->setCurrentStep(Step::review);
+        // The review page reads the folders again; these show what it found.
+        QTest::qWait(50);
+        w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
+        w.model->setPiPresent(true);
+        QVERIFY(shoot(u"4-review"_s));
+        w.model->setStageLabel(stepTitle(Step::installPI));
+        w.model->setCurrentStep(Step::installPI);
+        w.model->setOverallProgress(1.0 / 3.0);
+        QStringList lines{u"Starting installation\u2026"_s,
+                          u"\u2022 Step: "_s + stepTitle(Step::installXPPython),
+                          u"\u2705 Completed: "_s + stepTitle(Step::installXPPython)};
+        for (int i = 0; i < 12; ++i)
+            lines.append(u"\u2022 Copying Resources/plugins/XPPython3/lib/module-%1.py"_s.arg(i));
+        lines.append(u"\u26a0\ufe0f Could not remove the quarantine mark from one file"_s);
+        lines.append(u"\u274C "_s + stepTitle(Step::installPI) + u" failed: disk full"_s);
+        w.model->setLog(lines);
+        w.model->setIsBusy(true);
+        QVERIFY(shoot(u"5-progress"_s));
+        w.model->setIsBusy(false);
+        w.model->setError(u"Touch Portal plugins folder not set"_s);
+        QVERIFY(shoot(u"6-progress-failed"_s));
+        w.model->setError(std::nullopt);
+        w.model->setCurrentStep(Step::done);
+        w.model->setInstalledPI_Version(u"1.2.0"_s);
+        w.model->setInstalledTP_Version(u"1.1.0"_s);
+        QVERIFY(shoot(u"7-done"_s));
+        w.model->setDoInstallXPPython(false);
+        w.model->setDoInstallPI(false);
+        w.model->setDoInstallTP(false);
+        QVERIFY(shoot(u"7-done-nothing-chosen"_s));
+        w.view->resize(760, 560);
+        w.model->setCurrentStep(Step::choosePaths);
+        w.model->setXplanePath(std::nullopt);
+        w.model->setTouchPortalPlugins(u"/home/pilot/Documents/TouchPortal/plugins/a folder of "
+                                       u"plugins kept here/and one more"_s);
+        QVERIFY(shoot(u"8-locations-minimum-size"_s));
+        w.model->setStageLabel(stepTitle(Step::installTP));
+        w.model->setCurrentStep(Step::installTP);
+        w.model->setError(longError());
+        QVERIFY(shoot(u"9-progress-long-error-minimum-size"_s));
+    }
+
     Window w;
-    // The program's own icon, as the header shows it.
-    const QString icon = qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/resources/AppIcon.png"_s;
-    QVERIFY(QFile::exists(icon));
-    QFile::copy(icon, w.bundle.resourcesPath() + u"/AppIcon.png"_s);
-    w.view = std::make_unique<WizardView>(*w.model);
-    w.view->show();
-    w.view->resize(900, 660);
-    const auto shoot = [&](const QString& name) {
-        checkAndSaveScreenshot(*w.view, name);
-        if (QTest::currentTestFailed())
-            return false;
-        return true;
-    };
-    QVERIFY(shoot(u"1-welcome"_s));
-    w.model->setCurrentStep(Step::choosePaths);
-    QVERIFY(shoot(u"2-locations-empty"_s));
-    w.model->setXplanePath(u"/home/pilot/X-Plane 12"_s);
-    w.model->setXplaneDetected(true);
-    w.model->setTouchPortalPlugins(u"/home/pilot/Documents/TouchPortal/plugins"_s);
-    w.model->setIsBusy(true);
-    QVERIFY(shoot(u"3-locations-set-busy"_s));
-    w.model->setIsBusy(false);
-    w.model->setCurrentStep(Step::review);
-    // The review page reads the folders again; these show what it found.
-    QTest::qWait(50);
-    w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
-    w.model->setPiPresent(true);
-    QVERIFY(shoot(u"4-review"_s));
-    w.model->setStageLabel(stepTitle(Step::installPI));
-    w.model->setCurrentStep(Step::installPI);
-    w.model->setOverallProgress(1.0 / 3.0);
-    QStringList lines{u"Starting installation\u2026"_s,
-                      u"\u2022 Step: "_s + stepTitle(Step::installXPPython),
-                      u"\u2705 Completed: "_s + stepTitle(Step::installXPPython)};
-    for (int i = 0; i < 12; ++i)
-        lines.append(u"\u2022 Copying Resources/plugins/XPPython3/lib/module-%1.py"_s.arg(i));
-    lines.append(u"\u26a0\ufe0f Could not remove the quarantine mark from one file"_s);
-    w.model->setLog(lines);
-    w.model->setIsBusy(true);
-    QVERIFY(shoot(u"5-progress"_s));
-    w.model->setIsBusy(false);
-    w.model->setError(u"Touch Portal plugins folder not set"_s);
-    QVERIFY(shoot(u"6-progress-failed"_s));
-    w.model->setError(std::nullopt);
-    w.model->setCurrentStep(Step::done);
-    w.model->setInstalledPI_Version(u"1.2.0"_s);
-    w.model->setInstalledTP_Version(u"1.1.0"_s);
-    QVERIFY(shoot(u"7-done"_s));
-    w.view->resize(760, 560);
-    w.model->setCurrentStep(Step::choosePaths);
-    w.model->setXplanePath(std::nullopt);
-    w.model->setTouchPortalPlugins(
-        u"/home/pilot/Documents/TouchPortal/plugins/a folder of plugins kept here/and one more"_s);
-    QVERIFY(shoot(u"8-locations-minimum-size"_s));
-    w.model->setStageLabel(stepTitle(Step::installTP));
-    w.model->setCurrentStep(Step::installTP);
-    w.model->setError(longError());
-    QVERIFY(shoot(u"9-progress-long-error-minimum-size"_s));
+    QTemporaryDir plugins;
+    w.model->setTouchPortalPlugins(plugins.path());
+    MaintenanceDialog maintenance(*w.model, w.view.get());
+    maintenance.show();
+    saveDialogScreenshot(maintenance, u"10-maintenance"_s);
+    maintenance.close();
+    QMessageBox* question = makeQuitWhileInstallingQuestion(w.view.get());
+    question->show();
+    saveDialogScreenshot(*question, u"11-quit-question"_s);
+    question->close();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "core/InstallerModel.h"
 #include "ui/QuorvinApp.h"
+#include "ui/Theme.h"
 #include "ui/WizardView.h"
 
 #include <QApplication>
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
 
     // One look on every desktop: the theme paints on Fusion's plain controls.
     QApplication::setStyle(u"Fusion"_s);
+    // Every window of the program in the window's dark colours: message
+    // boxes, the folder panel, tooltips.
+    QApplication::setPalette(VNTheme::palette());
     if (const auto resources = AppBundle::current().resourcesPath())
         QApplication::setWindowIcon(QIcon(*resources + u"/AppIcon.png"_s));
     QApplication::setDesktopFileName(u"quorvin"_s);

@@ -124,7 +124,9 @@ bool VNToggle::hitButton(const QPoint& position) const {
 void VNToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
+    if (!isEnabled())
+        painter.setOpacity(VNButton::disabledOpacity);
+    else if (isDown())
         painter.setOpacity(VNButtonStyle::pressedOpacity);
     const QRectF box(toggleMargin + 0.5, (height() - toggleBox) / 2.0 + 0.5, toggleBox - 1,
                      toggleBox - 1);

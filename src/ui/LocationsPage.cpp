@@ -94,8 +94,9 @@ LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, cons
     card.path->setObjectName(key + u"Path"_s);
     VNTheme::styleText(card.path, VNTextStyle::caption, VNTheme::secondary());
     texts->addWidget(card.path);
+    // Wraps in a narrow window rather than widen the card beyond it.
     card.example = makeLabel(example, VNTextStyle::caption2, VNTheme::secondary(),
-                             key + u"Example"_s, content);
+                             key + u"Example"_s, content, true);
     QFont italic = card.example->font();
     italic.setItalic(true);
     card.example->setFont(italic);

@@ -33,6 +33,16 @@ public:
 
     static constexpr int minimumWidth = 760;
     static constexpr int minimumHeight = 560;
+    // Around the sidebar and the content card.
+    static constexpr int mainRowPadding = 16;
+    // Above and below the header's icon where the window has room for it,
+    // and the least it shrinks to where it has not.
+    static constexpr int headerPadding = 44;
+    static constexpr int leastHeaderPadding = 8;
+    // The least height of the window's content before the window scrolls:
+    // the minimum height, less the header padding it can give up.
+    static constexpr int leastContentHeight =
+        minimumHeight - 2 * (headerPadding - leastHeaderPadding);
 
     // The small framed status label ("Detected").
     static QWidget* tag(const QString& text, QWidget* parent = nullptr);
@@ -71,6 +81,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Closing during an install asks first; see quitAfterCurrentStep().
     void closeEvent(QCloseEvent* event) override;
 
@@ -79,6 +90,10 @@ private:
     static PageKind pageFor(Step step);
 
     QWidget* makeHeader();
+    // Gives the header the padding the window has room for: what the rows
+    // below it need comes first, so that the sidebar shows all of its rows
+    // and buttons wherever the window can.
+    void fitHeader();
     QWidget* makeSidebar();
     QWidget* makeContent();
     QWidget* makeFooter();
@@ -116,6 +131,10 @@ private:
     InstallerModel& m_model;
 
     VNSpinner* m_headerSpinner = nullptr;
+    QWidget* m_frame = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_sidebarContent = nullptr;
+    QWidget* m_footer = nullptr;
     QVBoxLayout* m_stepRows = nullptr;
     QList<Step> m_shownSidebarSteps;
     QStackedWidget* m_pages = nullptr;
