@@ -256,6 +256,7 @@ public:
     Announcements() { qApp->installEventFilter(this); }
 
     const QStringList& heard() const { return m_heard; }
+    QString last() const { return m_heard.isEmpty() ? QString() : m_heard.constLast(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -1695,8 +1696,7 @@ void WindowTest::screenReaderHearsEachPage() {
     QCOMPARE(QApplication::focusWidget()->objectName(), u"closeButton"_s);
     // A heading that changes while its page is shown is read again.
     w.model->setDoInstallTP(true);
-    QTRY_COMPARE(announcements.heard().constLast(),
-                 u"No longer installed: Vantelo Touch Portal plugin."_s);
+    QTRY_COMPARE(announcements.last(), u"No longer installed: Vantelo Touch Portal plugin."_s);
 }
 
 void WindowTest::messageBoxesReadTheirTextFirst() {
@@ -2073,9 +2073,9 @@ void WindowTest::maintenanceFindsRememberedFolders() {
     // not close the dialog.
     QCOMPARE(QApplication::focusWidget(), verify);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(announcements.heard().constLast(),
-             u"XPPython3: matches v4.3.0\nVantelo "_s + xplane +
-                 u" plugin: 1 changed\nVantelo Touch Portal plugin: matches v1.1.0"_s);
+    QTRY_COMPARE(announcements.last(),
+                 u"XPPython3: matches v4.3.0\nVantelo "_s + xplane +
+                     u" plugin: 1 changed\nVantelo Touch Portal plugin: matches v1.1.0"_s);
     saveDialogScreenshot(*dialog, u"maintenance-damaged"_s);
 
     QVERIFY(repair->isEnabled());
@@ -2084,8 +2084,7 @@ void WindowTest::maintenanceFindsRememberedFolders() {
     QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
     QCOMPARE(readFile(data), original);
     QCOMPARE(state(u"pi"_s), u"Matches v1.2.0"_s);
-    QCOMPARE(announcements.heard().constLast(),
-             u"Vantelo "_s + xplane + u" plugin: matches v1.2.0"_s);
+    QTRY_COMPARE(announcements.last(), u"Vantelo "_s + xplane + u" plugin: matches v1.2.0"_s);
     // Through the wizard's own install step, with its lines; nothing else again.
     const QStringList results = dialog->findChild<LogView*>(u"maintenanceResults"_s)->shownLines();
     QVERIFY(results.contains(u"\u2022 Repairing Vantelo "_s + xplane + u" plugin\u2026"_s));
@@ -2117,8 +2116,9 @@ void WindowTest::maintenanceFindsRememberedFolders() {
     QCOMPARE(state(u"tp"_s), u"Not installed"_s);
     QCOMPARE(state(u"xppython3"_s), u"Matches v4.3.0"_s);
     QVERIFY(QFileInfo(xplaneFolder.path() + u"/Resources/plugins/XPPython3"_s).isDir());
-    QCOMPARE(announcements.heard().constLast(),
-             u"Vantelo "_s + xplane + u" plugin removed\nVantelo Touch Portal plugin removed"_s);
+    QTRY_COMPARE(announcements.last(),
+                 u"Vantelo "_s + xplane +
+                     u" plugin removed\nVantelo Touch Portal plugin removed"_s);
     saveDialogScreenshot(*dialog, u"maintenance-removed"_s);
 }
 

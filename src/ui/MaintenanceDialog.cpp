@@ -297,7 +297,14 @@ void MaintenanceDialog::finish(const Outcome& outcome) {
     m_versions = outcome.versions;
     m_running = false;
     showStates();
-    m_announcer->announce(outcome.announcement.join(u'\n'));
+    // Once the keyboard is back on its button, so that what a screen reader
+    // says on its arrival does not cut the result short.
+    QMetaObject::invokeMethod(
+        m_announcer,
+        [announcer = m_announcer, text = outcome.announcement.join(u'\n')] {
+            announcer->announce(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void MaintenanceDialog::modelChanged(InstallerModel::Field field) {
