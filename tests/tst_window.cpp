@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "ui/Buttons.h"
+#include "ui/FileDialogFolderPanel.h"
 #include "ui/GlassCard.h"
 #include "ui/Indicators.h"
 #include "ui/MaintenanceDialog.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -1988,6 +1990,11 @@ void WindowTest::screenshots() {
     question->show();
     saveDialogScreenshot(*question, u"11-quit-question"_s);
     question->close();
+    const ModalAnswer<QFileDialog> answer([](QFileDialog* panel) {
+        saveDialogScreenshot(*panel, u"12-folder-panel"_s);
+        panel->reject();
+    });
+    FileDialogFolderPanel().chooseFolder(FolderPanel::xplaneConfirmText, plugins.path());
 }
 
 namespace {
