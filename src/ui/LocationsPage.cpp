@@ -67,10 +67,8 @@ LocationsPage::LocationsPage(InstallerModel& model, QWidget* parent)
     m_xplane = makeFolderCard(u"xplane"_s, u"X\u2011Plane"_s, u"Example: ~/X-Plane 12"_s);
     m_touchPortal = makeFolderCard(u"tp"_s, u"Touch Portal \u2013 Plugins folder"_s,
                                    u"Example: ~/Documents/TouchPortal/plugins"_s);
-    connect(m_xplane.browse, &QPushButton::clicked, this,
-            [this] { browse(&InstallerModel::pickXPlane, InstallerModel::Field::xplanePath); });
-    connect(m_touchPortal.browse, &QPushButton::clicked, this,
-            [this] { browse(&InstallerModel::pickTP, InstallerModel::Field::touchPortalPlugins); });
+    connect(m_xplane.browse, &QPushButton::clicked, this, [this] { browse(true); });
+    connect(m_touchPortal.browse, &QPushButton::clicked, this, [this] { browse(false); });
     column->addWidget(m_xplane.card);
     column->addWidget(m_touchPortal.card);
     column->addStretch(1);
@@ -158,14 +156,19 @@ void LocationsPage::refresh(InstallerModel::Field field) {
     }
 }
 
-void LocationsPage::browse(void (InstallerModel::*pick)(), InstallerModel::Field field) {
+void LocationsPage::browse(bool xplane) {
+    const InstallerModel::Field field =
+        xplane ? InstallerModel::Field::xplanePath : InstallerModel::Field::touchPortalPlugins;
     bool chosen = false;
     const QMetaObject::Connection watching = connect(
         &m_model, &InstallerModel::changed, this, [&chosen, field](InstallerModel::Field changed) {
             if (changed == field)
                 chosen = true;
         });
-    (m_model.*pick)();
+    if (xplane)
+        m_model.pickXPlane();
+    else
+        m_model.pickTP();
     disconnect(watching);
     if (chosen)
         Q_EMIT folderChosen();

@@ -34,8 +34,9 @@ private:
     FolderCard makeFolderCard(const QString& key, const QString& title, const QString& example);
     static void show(const FolderCard& card, const std::optional<QString>& path, bool detected);
     void rescan();
-    // Runs a pick of the model; folderChosen() follows when it gave a folder.
-    void browse(void (InstallerModel::*pick)(), InstallerModel::Field field);
+    // Asks for the X-Plane folder, or the Touch Portal plugins folder;
+    // folderChosen() follows when the panel gave one.
+    void browse(bool xplane);
 
     VNSpinner* m_spinner;
     QPushButton* m_rescan;
