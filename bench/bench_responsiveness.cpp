@@ -54,7 +54,8 @@ class PreparedFolderPanel final : public FolderPanel {
 public:
     PreparedFolderPanel(QString xplane, QString touchPortal)
         : m_answers{std::move(xplane), std::move(touchPortal)} {}
-    std::optional<QString> chooseFolder(const QString& confirmText) override {
+    std::optional<QString> chooseFolder(const QString& confirmText,
+                                        const std::optional<QString>&) override {
         return confirmText.contains(u"Touch Portal"_s) ? m_answers.at(1) : m_answers.at(0);
     }
 

@@ -29,9 +29,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # Qt loads its platform plugins at run time, which no library scan can see:
 # without them the window cannot open.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# The log marks its lines with emoji; without a colour emoji font they show as boxes.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
+# The window and its log mark lines with emoji, drawn from a colour emoji
+# font; without one they show as boxes, or in the text font's own monochrome
+# shapes beside coloured ones.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-color-emoji")
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/DebianDocs.cmake.in
                ${CMAKE_BINARY_DIR}/packaging/DebianDocs.cmake @ONLY)

@@ -283,6 +283,8 @@ private Q_SLOTS:
                 {Kind::start, xp1}, {Kind::stop, xp1}, {Kind::stop, xp2}, {Kind::stop, usualTp}}));
         QCOMPARE(m->xplanePath(), xp2);
         QCOMPARE(m->touchPortalPlugins(), tp);
+        // Each panel opens at the folder chosen or found before it.
+        QCOMPARE(m.panel->chosenBefore, (QList<std::optional<QString>>{xp1, xp2, usualTp}));
         QCOMPARE(m_home->logMessages().mid(4),
                  (QStringList{u"Saved bookmark for xpRootBookmark: "_s + shown(xp2),
                               u"Saved bookmark for xpRootBookmark: "_s + shown(xp2),

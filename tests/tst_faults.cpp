@@ -115,8 +115,8 @@ public:
     }
 
     // The window, on the offscreen platform.
-    QProcess* startWindow(const QString& home) const {
-        QProcess* process = prepare({}, home);
+    QProcess* startWindow(const QString& home, const QStringList& arguments = {}) const {
+        QProcess* process = prepare(arguments, home);
         QProcessEnvironment environment = process->processEnvironment();
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         process->setProcessEnvironment(environment);
@@ -502,6 +502,31 @@ QString pluginStatusLine(const QString& statusOutput) {
     }
     return {};
 }
+
+// Points this process's window lock and socket where the launches of a
+// program run under home look for them, for the life of the object.
+class SharedWindowLock {
+public:
+    explicit SharedWindowLock(const QString& home)
+        : m_oldLocalData(qgetenv("LOCALAPPDATA")) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ProgramBundle::runtimeFolder(home)));
+#ifdef _WIN32
+        // There the window's lock and pipe are named after the local
+        // application data folder, which the launches take from their home.
+        qputenv("LOCALAPPDATA", QDir::toNativeSeparators(home + u"/AppData/Local"_s).toLocal8Bit());
+#endif
+    }
+    ~SharedWindowLock() {
+#ifdef _WIN32
+        qputenv("LOCALAPPDATA", m_oldLocalData);
+#endif
+    }
+    SharedWindowLock(const SharedWindowLock&) = delete;
+    SharedWindowLock& operator=(const SharedWindowLock&) = delete;
+
+private:
+    [[maybe_unused]] QByteArray m_oldLocalData;
+};
 
 } // namespace
 
@@ -1707,15 +1732,7 @@ private Q_SLOTS:
     // ends, whoever holds the window, after a killed one, and when two race.
     void oneWindowPerUser() {
         const ProgramBundle bundle(path(u"bundle"_s));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(ProgramBundle::runtimeFolder(m_home)));
-#ifdef _WIN32
-        // There the window's lock and pipe are named after the local
-        // application data folder, which the launches take from their home.
-        const QByteArray oldLocalData = qgetenv("LOCALAPPDATA");
-        const auto restore = qScopeGuard([&] { qputenv("LOCALAPPDATA", oldLocalData); });
-        qputenv("LOCALAPPDATA",
-                QDir::toNativeSeparators(m_home + u"/AppData/Local"_s).toLocal8Bit());
-#endif
+        const SharedWindowLock shared(m_home);
         {
             SingleWindow held;
             QCOMPARE(held.claim(), SingleWindow::Claim::mine);
@@ -1797,6 +1814,42 @@ private Q_SLOTS:
         ::close(fd);
         QCOMPARE(locked, 0); // nobody holds a lock on it
 #endif
+    }
+
+    // A later launch that picks components hands its choice to the open
+    // window, which takes it before installing and keeps its own after.
+    void aLaterLaunchHandsItsChoiceToTheWindow() {
+        const ProgramBundle bundle(path(u"bundle"_s));
+        const SharedWindowLock shared(m_home);
+        SingleWindow held;
+        QCOMPARE(held.claim(), SingleWindow::Claim::mine);
+        QSignalSpy asked(&held, &SingleWindow::activationRequested);
+        QList<Mode> offered;
+        bool taking = true;
+        held.setModeHandler([&](Mode mode) {
+            offered.append(mode);
+            return taking;
+        });
+        const QString kept = u"keeps its choice of components"_s;
+        struct Launch {
+            QStringList arguments;
+            bool taking;
+            QList<Mode> offered;
+        };
+        for (const Launch& launch :
+             {Launch{{u"--tp-only"_s}, true, {Mode::tpOnly}},
+              Launch{{u"--XPPython3"_s}, false, {Mode::xppython3Only}},
+              Launch{{}, false, {}}}) { // nothing picked: nothing handed over
+            offered.clear();
+            taking = launch.taking;
+            std::unique_ptr<QProcess> process(bundle.startWindow(m_home, launch.arguments));
+            QTRY_COMPARE_WITH_TIMEOUT(process->state(), QProcess::NotRunning, 20000);
+            QCOMPARE(exitCodeOf(*process), 0);
+            QCOMPARE(offered, launch.offered);
+            const QString err = QString::fromUtf8(process->readAllStandardError());
+            QCOMPARE(err.contains(kept), !launch.taking && !launch.offered.isEmpty());
+        }
+        QCOMPARE(asked.count(), 3); // each brought the window forward
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "FileFixtures.h"
 #include "TestSupport.h"
 
+#include "core/InstallerModel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -14,6 +16,11 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The summary lines of a clean installation.
+const QStringList allMatch{u"XPPython3: matches v4.3.0"_s,
+                           u"Vantelo X\u2011Plane plugin: matches v1.2.0"_s,
+                           u"Vantelo Touch Portal plugin: matches v1.1.0"_s};
 
 // What a case does to an installed item before the check.
 enum class Damage { rewrite, flipOneByte, remove, folderInstead, linkInstead, notRunnable, mark };
@@ -55,9 +62,7 @@ private Q_SLOTS:
         const ProgramRun run = runProgram({u"--verify"_s}, m_home);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
-        QCOMPARE(run.report(), (QStringList{u"XPPython3: matches v4.3.0"_s,
-                                            u"Vantelo X\u2011Plane plugin: matches v1.2.0"_s,
-                                            u"Vantelo Touch Portal plugin: matches v1.1.0"_s}));
+        QCOMPARE(run.report(), allMatch);
         const QStringList logged = run.logged();
         QVERIFY(logged.contains(u"\u2022 Not from the bundle, left alone: "_s +
                                 shown(xppython3() + u"/xppython3.log"_s)));
@@ -169,6 +174,69 @@ private Q_SLOTS:
             runProgram({u"--verify"_s, u"--tp-only"_s, u"--touchportal"_s, empty}, m_home);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.report(), QStringList{u"Vantelo Touch Portal plugin: not installed"_s});
+    }
+
+    void repairPutsBackExactlyWhatDiffers() {
+        const QString readme = xppython3() + u"/README.txt"_s;
+        const QString data = pythonPlugins() + u"/aircraft_capabilities.json"_s;
+        const QByteArray readmeBefore = readFile(readme);
+        const QByteArray dataBefore = readFile(data);
+        QVERIFY(QFile::remove(readme));
+        writeFile(data, "edited by hand");
+        const QByteArray entryBefore = readFile(tpPlugin() + u"/entry.tp"_s);
+        writeFile(tpPlugin() + u"/settings.json"_s, "{}"); // the user's, in an intact component
+
+        const ProgramRun run = runProgram({u"--repair"_s}, m_home);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QCOMPARE(run.report(), allMatch);
+        QCOMPARE(readFile(readme), readmeBefore);
+        QCOMPARE(readFile(data), dataBefore);
+        // The intact component is not installed again.
+        QCOMPARE(readFile(tpPlugin() + u"/settings.json"_s), QByteArray("{}"));
+        QCOMPARE(readFile(tpPlugin() + u"/entry.tp"_s), entryBefore);
+
+        // Each damaged component: its verdict, the install step's own lines, the new verdict.
+        const QStringList logged = run.logged();
+        const auto at = [&logged](const QString& line) { return logged.indexOf(line); };
+        const QStringList order{
+            u"\u26A0\uFE0F XPPython3: 1 missing"_s,
+            u"\u26A0\uFE0F Vantelo X\u2011Plane plugin: 1 changed"_s,
+            u"\u2022 Repairing XPPython3\u2026"_s,
+            u"\u2022 Copied XPPython3 \u2192 OK"_s,
+            InstallerModel::stepCompletedLine(Step::installXPPython),
+            u"\u2705 XPPython3: matches v4.3.0"_s,
+            u"\u2022 Repairing Vantelo X\u2011Plane plugin\u2026"_s,
+            InstallerModel::stepCompletedLine(Step::installPI),
+            u"\u2705 Vantelo X\u2011Plane plugin: matches v1.2.0"_s,
+        };
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QVERIFY2(at(order.at(i)) >= 0, qPrintable(order.at(i)));
+            if (i > 0)
+                QVERIFY2(at(order.at(i - 1)) < at(order.at(i)), qPrintable(order.at(i)));
+        }
+        QVERIFY(!logged.contains(u"\u2022 Repairing Vantelo Touch Portal plugin\u2026"_s));
+    }
+
+    void repairLeavesWhatIsMissingAndStopsAtAFailure() {
+        // Not installed is not damaged: --repair is no install.
+        QVERIFY(QDir(xppython3()).removeRecursively());
+        QVERIFY(QFile::remove(tpPlugin() + u"/entry.tp"_s));
+        const ProgramRun missing = runProgram({u"--repair"_s, u"--xppython3"_s}, m_home);
+        QCOMPARE(missing.exitCode, 1);
+        QCOMPARE(missing.report(), QStringList{u"XPPython3: not installed"_s});
+        QVERIFY(!QFileInfo::exists(xppython3()));
+#ifndef _WIN32
+        // Another installation holds the Touch Portal plugins folder: the
+        // step fails as it would in the wizard, and its message comes last.
+        const ProgramRun failed = runWithTouchPortalFolderHeld({u"--repair"_s, u"--tp-only"_s});
+        QCOMPARE(failed.exitCode, 1);
+        const QString message = u"Another installation into %1 is running. Try again when it "
+                                u"has finished."_s.arg(m_touchPortal);
+        QCOMPARE(lastLine(failed.err), message);
+        QVERIFY(failed.logged().contains(InstallerModel::stepFailedLine(Step::installTP, message)));
+        QVERIFY(!QFileInfo::exists(tpPlugin() + u"/entry.tp"_s));
+#endif
     }
 
     void usageErrors_data() {
@@ -303,11 +371,7 @@ private Q_SLOTS:
         QSKIP("the folder is held here with flock, which Windows does not have");
 #else
         // Another installation holds the Touch Portal plugins folder.
-        const int held = ::open(QFile::encodeName(m_touchPortal).constData(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
-        const ProgramRun run = runProgram({u"--uninstall"_s, u"--tp-only"_s}, m_home);
-        ::close(held);
+        const ProgramRun run = runWithTouchPortalFolderHeld({u"--uninstall"_s, u"--tp-only"_s});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(lastLine(run.err), u"Another installation into %1 is running. Try again when "
                                     u"it has finished."_s.arg(m_touchPortal));
@@ -318,6 +382,20 @@ private Q_SLOTS:
     }
 
 private:
+#ifndef _WIN32
+    // Runs the program while the Touch Portal plugins folder is held as
+    // another installation holds it.
+    ProgramRun runWithTouchPortalFolderHeld(const QStringList& arguments) const {
+        const int held = ::open(QFile::encodeName(m_touchPortal).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0)
+            qFatal("could not hold %s", qPrintable(m_touchPortal));
+        ProgramRun run = runProgram(arguments, m_home);
+        ::close(held);
+        return run;
+    }
+#endif
+
     QString xppython3() const {
         return m_xplane + u"/Resources/plugins/XPPython3"_s;
     }

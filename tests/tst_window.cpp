@@ -2,18 +2,22 @@
 // with the model on the real event loop.
 
 #include "InstallFixture.h"
+#include "ModalAnswer.h"
 #include "TestSupport.h"
 
 #include "app/OneWindow.h"
 #include "app/SingleWindow.h"
 #include "ui/Buttons.h"
+#include "ui/FileDialogFolderPanel.h"
 #include "ui/GlassCard.h"
 #include "ui/Indicators.h"
 #include "ui/MaintenanceDialog.h"
 #include "ui/ProgressPage.h"
+#include "ui/QuitQuestion.h"
 #include "ui/QuorvinApp.h"
 #include "ui/StatusBlock.h"
 #include "ui/Theme.h"
+#include "ui/WizardPage.h"
 #include "ui/WizardView.h"
 
 #include <QAbstractButton>
@@ -21,14 +25,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -43,16 +51,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers the folder pickers from a list, as a user choosing in the dialog would.
+// Answers the folder pickers from a list, as a user choosing in the dialog
+// would; an empty answer, or none left, is a cancel.
 class AnsweringFolderPanel final : public FolderPanel {
 public:
     explicit AnsweringFolderPanel(QStringList answers)
         : m_answers(std::move(answers)) {}
 
-    std::optional<QString> chooseFolder(const QString&) override {
-        if (m_answers.isEmpty())
+    std::optional<QString> chooseFolder(const QString&, const std::optional<QString>&) override {
+        const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        if (answer.isEmpty())
             return std::nullopt;
-        return m_answers.takeFirst();
+        return answer;
     }
 
 private:
@@ -98,27 +108,62 @@ private:
     QtTaskQueues m_queues; // last: it waits for its tasks while the gate still exists
 };
 
-std::unique_ptr<InstallerModel>
-makeWindowModel(const AppBundle& bundle, const QStringList& folderAnswers = {},
-                std::unique_ptr<TaskQueues> queues = std::make_unique<QtTaskQueues>()) {
+// The program's queues, with the background work held back on request: an
+// install step or a maintenance operation waits at its start until the test
+// lets it go, so that a test acts at a known point instead of racing it.
+// Background work is posted from the main thread only.
+class HeldQueues final : public TaskQueues {
+public:
+    void postMain(Task task) override { m_queues.postMain(std::move(task)); }
+    void postBackground(Task task) override {
+        if (m_holding)
+            m_held.push_back(std::move(task));
+        else
+            m_queues.postBackground(std::move(task));
+    }
+    void waitForBackground() override { m_queues.waitForBackground(); }
+
+    void hold() { m_holding = true; }
+    // Lets the held work go and holds nothing more.
+    void release() {
+        m_holding = false;
+        for (Task& task : m_held)
+            m_queues.postBackground(std::move(task));
+        m_held.clear();
+    }
+    std::size_t held() const { return m_held.size(); }
+
+private:
+    QtTaskQueues m_queues;
+    bool m_holding = false;
+    std::vector<Task> m_held;
+};
+
+std::unique_ptr<InstallerModel> makeWindowModel(const AppBundle& bundle,
+                                                const QStringList& folderAnswers = {},
+                                                std::unique_ptr<TaskQueues> queues = nullptr) {
     InstallerEnvironment environment;
     environment.arguments = {u"/opt/quorvin/quorvin"_s};
     environment.bundle = bundle;
-    environment.queues = std::move(queues);
+    environment.queues = queues ? std::move(queues) : std::make_unique<QtTaskQueues>();
     environment.signingTool = std::nullopt;
     environment.folderPanel = std::make_unique<AnsweringFolderPanel>(folderAnswers);
     return std::make_unique<InstallerModel>(std::move(environment));
 }
 
-// A shown window over a fresh model and a fixture bundle.
+// A shown window over a fresh model and a fixture bundle; the folder panel
+// gives the answers in order.
 struct Window {
     BundleFixture bundle;
+    HeldQueues* queues = nullptr; // owned by the model
     std::unique_ptr<InstallerModel> model;
     std::unique_ptr<WizardView> view;
 
-    Window() {
+    explicit Window(const QStringList& folderAnswers = {}) {
         bundle.writeVersionJson();
-        model = makeWindowModel(bundle.bundle());
+        auto held = std::make_unique<HeldQueues>();
+        queues = held.get();
+        model = makeWindowModel(bundle.bundle(), folderAnswers, std::move(held));
         view = std::make_unique<WizardView>(*model);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get()))
@@ -249,6 +294,49 @@ QString accessibleName(QWidget* widget) {
     return face ? face->text(QAccessible::Name) : QString();
 }
 
+// What assistive technology is told to read out while it lives: the text of
+// every notification that appears, in order. A notification appearing is what
+// Qt reports to the platform's accessibility bridge (on Linux an AT-SPI
+// "showing" change of a notification), and what a screen reader reads out.
+class Announcements : public QObject {
+public:
+    Announcements() { qApp->installEventFilter(this); }
+
+    const QStringList& heard() const { return m_heard; }
+    QString last() const { return m_heard.isEmpty() ? QString() : m_heard.constLast(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(watched);
+            if (face && face->role() == QAccessible::Notification && !face->state().invisible)
+                m_heard.append(face->text(QAccessible::Name));
+        }
+        return false;
+    }
+
+private:
+    QStringList m_heard;
+};
+
+// The shown children of an accessible node, in reading order, as "role:name".
+QStringList readingOrder(QAccessibleInterface* node) {
+    QStringList order;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (child && !child->state().invisible)
+            order.append(u"%1:%2"_s.arg(child->role()).arg(child->text(QAccessible::Name)));
+    }
+    return order;
+}
+
+// The user defaults of the test's home, emptied: no folder is remembered.
+void forgetRememberedFolders() {
+    QSettings settings(u"Quorvin"_s, u"Quorvin"_s);
+    settings.clear();
+    settings.sync();
+}
+
 const QString xplane = u"X\u2011Plane"_s;
 
 // A failure message far longer than the page has room for.
@@ -337,18 +425,30 @@ private Q_SLOTS:
     void focusAfterTransitions_data();
     void focusAfterTransitions();
     void focusStartsVisiblyOnNext();
-    void returnAndEnterPress_data();
-    void returnAndEnterPress();
+    void keysDoWhatUsersExpect_data();
+    void keysDoWhatUsersExpect();
+    void escapeLeavesAsTheCloseBoxDoes();
+    void browseMovesOnToNext();
+    void laterLaunchChoosesBeforeTheInstall();
+    void donePageSaysWhatIsTrue_data();
+    void donePageSaysWhatIsTrue();
     void accessibleTree();
+    void screenReaderHearsEachPage();
+    void messageBoxesReadTheirTextFirst();
     void accessibleOrderFollowsTheScreen();
     void failureIsAnnounced();
     void initialSizeFitsTheScreen_data();
     void initialSizeFitsTheScreen();
     void smallScreenScrollsTheWindow();
+    void smallWindowsKeepEverythingInView_data();
+    void smallWindowsKeepEverythingInView();
     void pathsWrapAndStaySelectable();
     void longErrorKeepsRetryAndBackInView();
     void screenshots();
-    void maintenanceDialog();
+    void maintenanceFindsRememberedFolders();
+    void maintenanceNamesAFolderItCannotFind();
+    void removingFromTheDonePage();
+    void emojiInColour();
 };
 
 void WindowTest::navigationRules_data() {
@@ -497,6 +597,9 @@ void WindowTest::installWithNothingChosenGoesStraightToDone() {
     w.click(u"forwardButton"_s);
     QCOMPARE(w.model->currentStep(), Step::done);
     QCOMPARE(w.currentPage()->objectName(), u"donePage"_s);
+    // Nothing was installed, and the page does not claim otherwise.
+    QCOMPARE(w.text(u"doneTitle"_s), u"Nothing was installed."_s);
+    QVERIFY(!w.shown(u"doneHint"_s));
     QVERIFY(w.model->log().isEmpty());
     QCOMPARE(w.model->error(), std::nullopt);
     QCOMPARE(w.model->stageLabel(), QString());
@@ -902,9 +1005,6 @@ void WindowTest::statusRows() {
             QCOMPARE(face->text(QAccessible::Name), titles.at(i) + u": "_s + values.at(i));
         }
     }
-    QCOMPARE(w.text(u"doneTitle"_s), u"\u2705 Installation complete!"_s);
-    QCOMPARE(w.text(u"doneHint"_s),
-             u"You can now launch "_s + xplane + u" and Touch Portal to start using the plugin."_s);
 }
 
 void WindowTest::progressPageTexts() {
@@ -1054,7 +1154,6 @@ void WindowTest::everyControlHasAnAccessibleName() {
         }
     }
     QVERIFY(!accessibleName(w.find(u"headerSpinner"_s)).isEmpty());
-    QVERIFY(!accessibleName(w.find(u"appIcon"_s)).isEmpty());
 
     // Tab walks from Back to the forward button and on into the page.
     w.model->setIsBusy(false);
@@ -1277,50 +1376,196 @@ void WindowTest::focusStartsVisiblyOnNext() {
     QVERIFY(ringed.pixelColor(edge) != plain.pixelColor(edge));
 }
 
-void WindowTest::returnAndEnterPress_data() {
+void WindowTest::keysDoWhatUsersExpect_data() {
     QTest::addColumn<Step>("step");
     QTest::addColumn<QString>("focus"); // empty: no control of the page has focus
     QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // the button the key presses; empty: none
     QTest::addColumn<Step>("after");
     QTest::addColumn<bool>("tpChosen");
 
     const int enter = Qt::Key_Enter;
     const int ret = Qt::Key_Return;
+    const int space = Qt::Key_Space;
+    const QString forward = u"forwardButton"_s;
     QTest::newRow("Return on Next")
-        << Step::welcome << u"forwardButton"_s << ret << Step::choosePaths << true;
+        << Step::welcome << forward << ret << forward << Step::choosePaths << true;
     QTest::newRow("Enter on Next")
-        << Step::welcome << u"forwardButton"_s << enter << Step::choosePaths << true;
+        << Step::welcome << forward << enter << forward << Step::choosePaths << true;
     QTest::newRow("Return on Back")
-        << Step::choosePaths << u"backButton"_s << ret << Step::welcome << true;
-    QTest::newRow("Enter on Back")
-        << Step::choosePaths << u"backButton"_s << enter << Step::welcome << true;
-    QTest::newRow("Return on a toggle")
-        << Step::review << u"toggleTP"_s << ret << Step::review << false;
-    QTest::newRow("Enter on a toggle")
-        << Step::review << u"toggleTP"_s << enter << Step::review << false;
+        << Step::choosePaths << u"backButton"_s << ret << u"backButton"_s << Step::welcome << true;
+    QTest::newRow("Return on another button presses that one")
+        << Step::choosePaths << u"rescanButton"_s << ret << u"rescanButton"_s << Step::choosePaths
+        << true;
+    // A check box takes Space; Return is the default button's, here Install.
+    QTest::newRow("Return on a check box presses Install")
+        << Step::review << u"toggleTP"_s << ret << forward << Step::installXPPython << true;
+    QTest::newRow("Enter on a check box presses Install")
+        << Step::review << u"toggleTP"_s << enter << forward << Step::installXPPython << true;
+    QTest::newRow("Space on a check box ticks it")
+        << Step::review << u"toggleTP"_s << space << QString() << Step::review << false;
+    QTest::newRow("Return on Close")
+        << Step::done << u"closeButton"_s << ret << u"closeButton"_s << Step::done << true;
     QTest::newRow("Return, nothing focused: the default button")
-        << Step::welcome << QString() << ret << Step::choosePaths << true;
+        << Step::welcome << QString() << ret << forward << Step::choosePaths << true;
 }
 
-void WindowTest::returnAndEnterPress() {
+void WindowTest::keysDoWhatUsersExpect() {
     QFETCH(Step, step);
     QFETCH(QString, focus);
     QFETCH(int, key);
+    QFETCH(QString, pressed);
     QFETCH(Step, after);
     QFETCH(bool, tpChosen);
 
     Window w;
+    w.queues->hold(); // an install or a Rescan that a key starts stays at its start
     w.model->setCurrentStep(step);
     w.view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
     QWidget* target = focus.isEmpty() ? w.currentPage() : w.find(focus);
     target->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), target);
+    QStringList clicked;
+    for (QPushButton* button : w.view->findChildren<QPushButton*>())
+        connect(button, &QPushButton::clicked, button,
+                [&clicked, button] { clicked.append(button->objectName()); });
     const Qt::KeyboardModifiers modifiers =
         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
     QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    QCOMPARE(clicked, pressed.isEmpty() ? QStringList() : QStringList{pressed});
     QCOMPARE(w.model->currentStep(), after);
     QCOMPARE(w.model->doInstallTP(), tpChosen);
+}
+
+void WindowTest::escapeLeavesAsTheCloseBoxDoes() {
+    // Outside an install the window closes, from any page and wherever the
+    // keyboard is.
+    for (const Step step : allSteps()) {
+        Window w;
+        w.model->setStageLabel(u"held"_s); // the progress page starts no run
+        w.model->setCurrentStep(step);
+        w.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus, qPrintable(stepKey(step)));
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY2(!w.view->isVisible(), qPrintable(stepKey(step)));
+    }
+
+    // During an install it asks first; the question goes away by itself
+    // once the step it waits for has ended the run.
+    QTemporaryDir plugins;
+    Window w({plugins.path()});
+    w.model->setDoInstallXPPython(false);
+    w.model->setDoInstallPI(false);
+    w.model->pickTP();
+    w.model->setCurrentStep(Step::review);
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    w.queues->hold();
+    w.click(u"forwardButton"_s);                    // Install
+    QTRY_COMPARE(w.queues->held(), std::size_t(1)); // the step waits at its start
+    QVERIFY(w.model->isInstalling());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QPointer<QMessageBox> question = w.find<QMessageBox>(u"quitQuestion"_s);
+    QVERIFY(question && question->isVisible());
+    QVERIFY(w.view->isVisible());
+    w.queues->release();
+    QTRY_VERIFY(!w.model->isInstalling());
+    QTRY_VERIFY(!question || !question->isVisible());
+    QVERIFY(w.view->isVisible()); // nobody answered: the window stays
+}
+
+void WindowTest::browseMovesOnToNext() {
+    QTemporaryDir xplaneFolder;
+    QTemporaryDir pluginsFolder;
+    // X-Plane chosen, then a cancel, then the plugins folder.
+    Window w({xplaneFolder.path(), QString(), pluginsFolder.path()});
+    w.model->setCurrentStep(Step::choosePaths);
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    const auto press = [&](const QString& name) {
+        QWidget* button = w.find(name);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+    };
+    // Next still waits for the other folder: the keyboard stays where it was.
+    press(u"xplaneBrowseButton"_s);
+    QCOMPARE(w.model->xplanePath(), xplaneFolder.path());
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"xplaneBrowseButton"_s);
+    press(u"tpBrowseButton"_s); // cancelled
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"tpBrowseButton"_s);
+    // With both folders set, on to Next: Return moves on.
+    press(u"tpBrowseButton"_s);
+    QCOMPARE(w.model->touchPortalPlugins(), pluginsFolder.path());
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"forwardButton"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(w.model->currentStep(), Step::review);
+}
+
+void WindowTest::laterLaunchChoosesBeforeTheInstall() {
+    Window w;
+    QVERIFY(w.view->takeMode(Mode::tpOnly));
+    QCOMPARE(w.model->installSteps(), QList<Step>{Step::installTP});
+    w.model->setCurrentStep(Step::review);
+    QVERIFY(w.view->takeMode(Mode::xppython3Only));
+    QCOMPARE(w.model->installSteps(), QList<Step>{Step::installXPPython});
+    // Once installing has started, or has ended, the window keeps its choice.
+    for (const Step step : {Step::installXPPython, Step::done}) {
+        w.model->setStageLabel(u"held"_s);
+        w.model->setCurrentStep(step);
+        QVERIFY(!w.view->takeMode(Mode::piOnly));
+        QCOMPARE(w.model->installSteps(), QList<Step>{Step::installXPPython});
+    }
+}
+
+void WindowTest::donePageSaysWhatIsTrue_data() {
+    QTest::addColumn<QList<Step>>("chosen");
+    QTest::addColumn<QList<Step>>("installed");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<bool>("hint");
+
+    const QList<Step> all{Step::installXPPython, Step::installPI, Step::installTP};
+    QTest::newRow("nothing chosen, something installed before")
+        << QList<Step>() << all << u"Nothing was installed."_s << false;
+    QTest::newRow("everything chosen is installed")
+        << all << all << u"\u2705 Installation complete!"_s << true;
+    QTest::newRow("the one chosen is installed")
+        << QList<Step>{Step::installTP} << QList<Step>{Step::installTP}
+        << u"\u2705 Installation complete!"_s << true;
+    QTest::newRow("removed since")
+        << all << QList<Step>{Step::installXPPython}
+        << u"No longer installed: Vantelo "_s + xplane + u" plugin, Vantelo Touch Portal plugin."_s
+        << false;
+}
+
+void WindowTest::donePageSaysWhatIsTrue() {
+    QFETCH(QList<Step>, chosen);
+    QFETCH(QList<Step>, installed);
+    QFETCH(QString, heading);
+    QFETCH(bool, hint);
+
+    Window w;
+    w.model->setDoInstallXPPython(chosen.contains(Step::installXPPython));
+    w.model->setDoInstallPI(chosen.contains(Step::installPI));
+    w.model->setDoInstallTP(chosen.contains(Step::installTP));
+    const auto show = [&w](const QList<Step>& present) {
+        w.model->setInstalledXPPythonVersion(
+            present.contains(Step::installXPPython) ? std::optional(u"4.3.0"_s) : std::nullopt);
+        w.model->setPiPresent(present.contains(Step::installPI));
+        w.model->setInstalledTP_Version(
+            present.contains(Step::installTP) ? std::optional(u"1.1.0"_s) : std::nullopt);
+    };
+    // Everything there when the page is put on screen, then what is there now.
+    show({Step::installXPPython, Step::installPI, Step::installTP});
+    w.model->setCurrentStep(Step::done);
+    show(installed);
+    QCOMPARE(w.text(u"doneTitle"_s), heading);
+    QCOMPARE(w.shown(u"doneHint"_s), hint);
+    QCOMPARE(w.text(u"doneHint"_s),
+             u"You can now launch "_s + xplane + u" and Touch Portal to start using the plugin."_s);
+    QCOMPARE(accessibleName(w.find(u"doneTitle"_s)), heading);
 }
 
 namespace {
@@ -1344,11 +1589,11 @@ void WindowTest::accessibleTree() {
     w.model->setError(u"Touch Portal plugins folder not set"_s);
     w.model->setStageLabel(u"held"_s);
     w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
-    const QSet<QAccessible::Role> leafRoles{QAccessible::Button,     QAccessible::CheckBox,
-                                            QAccessible::StaticText, QAccessible::ProgressBar,
-                                            QAccessible::Animation,  QAccessible::EditableText,
-                                            QAccessible::ScrollBar,  QAccessible::Graphic,
-                                            QAccessible::Separator,  QAccessible::Notification};
+    const QSet<QAccessible::Role> leafRoles{
+        QAccessible::Button,       QAccessible::CheckBox,  QAccessible::StaticText,
+        QAccessible::ProgressBar,  QAccessible::Animation, QAccessible::EditableText,
+        QAccessible::ScrollBar,    QAccessible::Graphic,   QAccessible::Separator,
+        QAccessible::Notification, QAccessible::Heading};
     // Decoration and scroll bars need no name; everything else does.
     const QSet<QAccessible::Role> unnamed{QAccessible::Graphic, QAccessible::Separator,
                                           QAccessible::ScrollBar};
@@ -1390,7 +1635,36 @@ void WindowTest::accessibleTree() {
     QCOMPARE(face(u"forwardButton"_s)->role(), QAccessible::Button);
     QVERIFY(face(u"forwardButton"_s)->state().defaultButton);
     QCOMPARE(face(u"headerSpinner"_s)->role(), QAccessible::Animation);
-    QCOMPARE(face(u"appIcon"_s)->role(), QAccessible::Graphic);
+    // Decoration is not read: the icon beside the product's title, the
+    // cards' shadows, the separator lines.
+    QVERIFY(face(u"appIcon"_s)->state().invisible);
+    for (QWidget* decoration : w.view->findChildren<QWidget*>()) {
+        if (qobject_cast<CardShadow*>(decoration) || qobject_cast<VNDivider*>(decoration))
+            QVERIFY(QAccessible::queryAccessibleInterface(decoration)->state().invisible);
+    }
+    // Each page's title is its heading.
+    const QList<std::pair<Step, QString>> headings{{Step::welcome, u"welcomeTitle"_s},
+                                                   {Step::choosePaths, u"locationsTitle"_s},
+                                                   {Step::review, u"reviewTitle"_s},
+                                                   {Step::installPI, u"stageLabel"_s},
+                                                   {Step::done, u"doneTitle"_s}};
+    for (const auto& [step, name] : headings) {
+        w.model->setCurrentStep(step);
+        QCOMPARE(face(name)->role(), QAccessible::Heading);
+        QCOMPARE(face(name)->text(QAccessible::Name), w.text(name));
+    }
+    // The welcome page's numbered items are read as one item each.
+    w.model->setCurrentStep(Step::welcome);
+    QCOMPARE(face(u"welcomeList"_s)->role(), QAccessible::List);
+    QCOMPARE(
+        readingOrder(face(u"welcomeList"_s)),
+        (QStringList{u"%1:1. Install Xplane 12"_s.arg(QAccessible::ListItem),
+                     u"%1:2. Install Touch Portal on your tablet (Android or iOS)"_s.arg(
+                         QAccessible::ListItem),
+                     u"%1:3. Install Touch Portal on your computer (Mac or Windows)"_s.arg(
+                         QAccessible::ListItem),
+                     u"%1:4. Then, Install VANTELO Plugin for Touch Portal and XPlane 12  "
+                     u"via this specific installer you are on!"_s.arg(QAccessible::ListItem)}));
 
     w.model->setCurrentStep(Step::choosePaths);
     w.model->setXplaneDetected(true);
@@ -1473,6 +1747,53 @@ void WindowTest::accessibleOrderFollowsTheScreen() {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.view.get());
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), w.view->windowTitle());
+}
+
+void WindowTest::screenReaderHearsEachPage() {
+    QTemporaryDir folder;
+    Window w({folder.path(), folder.path()});
+    w.view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.view.get()));
+    Announcements announcements;
+    // The heading is read once the keyboard has arrived on the new page.
+    QTest::keyClick(w.find(u"forwardButton"_s), Qt::Key_Return);
+    QTRY_COMPARE(announcements.heard(), QStringList{u"Locations"_s});
+    w.click(u"xplaneBrowseButton"_s);
+    w.click(u"tpBrowseButton"_s);
+    QTest::keyClick(w.find(u"forwardButton"_s), Qt::Key_Return);
+    QTRY_COMPARE(announcements.heard(), (QStringList{u"Locations"_s, u"Review"_s}));
+    for (const QString& toggle : {u"toggleXPPython"_s, u"togglePI"_s, u"toggleTP"_s})
+        QTest::keyClick(w.find(toggle), Qt::Key_Space);
+    // On the last page the heading is read, not only the Close button.
+    QTest::keyClick(w.find(u"forwardButton"_s), Qt::Key_Return);
+    QTRY_COMPARE(announcements.heard(),
+                 (QStringList{u"Locations"_s, u"Review"_s, u"Nothing was installed."_s}));
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"closeButton"_s);
+    // A heading that changes while its page is shown is read again.
+    w.model->setDoInstallTP(true);
+    QTRY_COMPARE(announcements.last(), u"No longer installed: Vantelo Touch Portal plugin."_s);
+}
+
+void WindowTest::messageBoxesReadTheirTextFirst() {
+    Window w;
+    QMessageBox* question = makeQuitWhileInstallingQuestion(w.view.get());
+    question->open();
+    QVERIFY(QTest::qWaitForWindowExposed(question));
+    const QStringList order = readingOrder(QAccessible::queryAccessibleInterface(question));
+    const auto at = [&order](const QString& entry) {
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            if (order.at(i).endsWith(u':' + entry))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype text = at(question->text());
+    const qsizetype more = at(question->informativeText());
+    QVERIFY2(text >= 0 && more > text, qPrintable(order.join(u" | "_s)));
+    // Then the buttons; the icon is decoration. The box is dark like the window.
+    QCOMPARE(order.size(), more + 2);
+    QVERIFY(question->palette().color(QPalette::Window).lightness() < 80);
+    question->close();
 }
 
 void WindowTest::failureIsAnnounced() {
@@ -1563,6 +1884,49 @@ void WindowTest::smallScreenScrollsTheWindow() {
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
+void WindowTest::smallWindowsKeepEverythingInView_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("roomy") << QSize(900, 660);
+    QTest::newRow("800 by 600 screen") << WizardView::initialSize(QSize(800, 600));
+    // 1280 by 1024 at twice the scale, less a panel.
+    QTest::newRow("1280 by 1024 at 2x") << WizardView::initialSize(QSize(640, 490));
+}
+
+void WindowTest::smallWindowsKeepEverythingInView() {
+    QFETCH(QSize, size);
+    Window w;
+    w.view->setMinimumSize(WizardView::minimumSizeFor(size + QSize(16, 40)));
+    w.view->resize(size);
+    w.model->setCurrentStep(Step::choosePaths);
+    QVERIFY(settle(*w.view));
+    QCOMPARE(w.view->size(), size);
+    const auto area = [&w](const QString& name) {
+        QWidget* widget = w.find(name);
+        return QRect(widget->mapTo(w.view.get(), QPoint(0, 0)), widget->size());
+    };
+    // Nothing scrolls sideways: the cards fit the window's width.
+    auto* scroll = w.find<QScrollArea>(u"windowScroll"_s);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(area(u"contentCard"_s).right() < size.width());
+    // The header gives up padding before the sidebar scrolls its rows away.
+    auto* sidebar = w.find<QScrollArea>(u"sidebarScroll"_s);
+    QCOMPARE(sidebar->verticalScrollBar()->maximum(), 0);
+    QVERIFY(w.find(u"header"_s)->height() <= (size.height() >= 660 ? 160 : 110));
+    // The footer's buttons line up with the cards' edges.
+    const int ring = VNButton::focusMargin;
+    QCOMPARE(area(u"backButton"_s).left() + ring, area(u"sidebarCard"_s).left());
+    QCOMPARE(area(u"forwardButton"_s).right() - ring, area(u"contentCard"_s).right());
+
+    // A long message about the logs folder goes below "Maintenance…", which stays in view.
+    w.find<QLabel>(u"logsProblem"_s)
+        ->setText(u"No file manager could show the logs folder. The log file is "_s + longError());
+    w.find(u"logsProblem"_s)->show();
+    QVERIFY(settle(*w.view));
+    QWidget* maintenance = w.find(u"maintenanceButton"_s);
+    const QRect shown(maintenance->mapTo(sidebar->viewport(), QPoint(0, 0)), maintenance->size());
+    QVERIFY(sidebar->viewport()->rect().contains(shown));
+}
+
 void WindowTest::pathsWrapAndStaySelectable() {
     Window w;
     w.view->resize(900, 660);
@@ -1617,70 +1981,255 @@ void WindowTest::longErrorKeepsRetryAndBackInView() {
 }
 
 void WindowTest::screenshots() {
+    // Every page, on a large screen and on a screen of 800 by 600 (at twice
+    // the scale too, as tst_window_hidpi runs this), then the dialogs.
+    for (const auto& [size, name] :
+         {std::pair{QSize(900, 660), QString()},
+          std::pair{WizardView::initialSize(QSize(800, 600)), u"-800x600"_s}}) {
+        Window w;
+        // The program's own icon, as the header shows it.
+        const QString icon =
+            qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/resources/AppIcon.png"_s;
+        QVERIFY(QFile::exists(icon));
+        QFile::copy(icon, w.bundle.resourcesPath() + u"/AppIcon.png"_s);
+        w.view = std::make_unique<WizardView>(*w.model);
+        w.view->show();
+        w.view->resize(size);
+        const QString sized = name;
+        const auto shoot = [&](const QString& page) {
+            checkAndSaveScreenshot(*w.view, page + sized);
+            return !QTest::currentTestFailed();
+        };
+        QVERIFY(shoot(u"1-welcome"_s));
+        w.model->setCurrentStep(Step::choosePaths);
+        QVERIFY(shoot(u"2-locations-empty"_s));
+        w.model->setXplanePath(u"/home/pilot/X-Plane 12"_s);
+        w.model->setXplaneDetected(true);
+        w.model->setTouchPortalPlugins(u"/home/pilot/Documents/TouchPortal/plugins"_s);
+        w.model->setIsBusy(true);
+        QVERIFY(shoot(u"3-locations-set-busy"_s));
+        w.model->setIsBusy(false);
+        w.model->setCurrentStep(Step::review);
+        // The review page reads the folders again; these show what it found.
+        QTest::qWait(50);
+        w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
+        w.model->setPiPresent(true);
+        QVERIFY(shoot(u"4-review"_s));
+        w.model->setStageLabel(stepTitle(Step::installPI));
+        w.model->setCurrentStep(Step::installPI);
+        w.model->setOverallProgress(1.0 / 3.0);
+        QStringList lines{u"Starting installation\u2026"_s,
+                          u"\u2022 Step: "_s + stepTitle(Step::installXPPython),
+                          u"\u2705 Completed: "_s + stepTitle(Step::installXPPython)};
+        for (int i = 0; i < 12; ++i)
+            lines.append(u"\u2022 Copying Resources/plugins/XPPython3/lib/module-%1.py"_s.arg(i));
+        lines.append(u"\u26a0\ufe0f Could not remove the quarantine mark from one file"_s);
+        lines.append(u"\u274C "_s + stepTitle(Step::installPI) + u" failed: disk full"_s);
+        w.model->setLog(lines);
+        w.model->setIsBusy(true);
+        QVERIFY(shoot(u"5-progress"_s));
+        w.model->setIsBusy(false);
+        w.model->setError(u"Touch Portal plugins folder not set"_s);
+        QVERIFY(shoot(u"6-progress-failed"_s));
+        w.model->setError(std::nullopt);
+        w.model->setCurrentStep(Step::done);
+        w.model->setInstalledPI_Version(u"1.2.0"_s);
+        w.model->setInstalledTP_Version(u"1.1.0"_s);
+        QVERIFY(shoot(u"7-done"_s));
+        w.model->setDoInstallXPPython(false);
+        w.model->setDoInstallPI(false);
+        w.model->setDoInstallTP(false);
+        QVERIFY(shoot(u"7-done-nothing-chosen"_s));
+        w.view->resize(760, 560);
+        w.model->setCurrentStep(Step::choosePaths);
+        w.model->setXplanePath(std::nullopt);
+        w.model->setTouchPortalPlugins(u"/home/pilot/Documents/TouchPortal/plugins/a folder of "
+                                       u"plugins kept here/and one more"_s);
+        QVERIFY(shoot(u"8-locations-minimum-size"_s));
+        w.model->setStageLabel(stepTitle(Step::installTP));
+        w.model->setCurrentStep(Step::installTP);
+        w.model->setError(longError());
+        QVERIFY(shoot(u"9-progress-long-error-minimum-size"_s));
+    }
+
     Window w;
-    // The program's own icon, as the header shows it.
-    const QString icon = qEnvironmentVariable("QUORVIN_BUNDLE_DIR") + u"/resources/AppIcon.png"_s;
-    QVERIFY(QFile::exists(icon));
-    QFile::copy(icon, w.bundle.resourcesPath() + u"/AppIcon.png"_s);
-    w.view = std::make_unique<WizardView>(*w.model);
-    w.view->show();
-    w.view->resize(900, 660);
-    const auto shoot = [&](const QString& name) {
-        checkAndSaveScreenshot(*w.view, name);
-        if (QTest::currentTestFailed())
-            return false;
-        return true;
-    };
-    QVERIFY(shoot(u"1-welcome"_s));
-    w.model->setCurrentStep(Step::choosePaths);
-    QVERIFY(shoot(u"2-locations-empty"_s));
-    w.model->setXplanePath(u"/home/pilot/X-Plane 12"_s);
-    w.model->setXplaneDetected(true);
-    w.model->setTouchPortalPlugins(u"/home/pilot/Documents/TouchPortal/plugins"_s);
-    w.model->setIsBusy(true);
-    QVERIFY(shoot(u"3-locations-set-busy"_s));
-    w.model->setIsBusy(false);
-    w.model->setCurrentStep(Step::review);
-    // The review page reads the folders again; these show what it found.
-    QTest::qWait(50);
-    w.model->setInstalledXPPythonVersion(u"4.3.0"_s);
-    w.model->setPiPresent(true);
-    QVERIFY(shoot(u"4-review"_s));
-    w.model->setStageLabel(stepTitle(Step::installPI));
-    w.model->setCurrentStep(Step::installPI);
-    w.model->setOverallProgress(1.0 / 3.0);
-    QStringList lines{u"Starting installation\u2026"_s,
-                      u"\u2022 Step: "_s + stepTitle(Step::installXPPython),
-                      u"\u2705 Completed: "_s + stepTitle(Step::installXPPython)};
-    for (int i = 0; i < 12; ++i)
-        lines.append(u"\u2022 Copying Resources/plugins/XPPython3/lib/module-%1.py"_s.arg(i));
-    lines.append(u"\u26a0\ufe0f Could not remove the quarantine mark from one file"_s);
-    w.model->setLog(lines);
-    w.model->setIsBusy(true);
-    QVERIFY(shoot(u"5-progress"_s));
-    w.model->setIsBusy(false);
-    w.model->setError(u"Touch Portal plugins folder not set"_s);
-    QVERIFY(shoot(u"6-progress-failed"_s));
-    w.model->setError(std::nullopt);
-    w.model->setCurrentStep(Step::done);
-    w.model->setInstalledPI_Version(u"1.2.0"_s);
-    w.model->setInstalledTP_Version(u"1.1.0"_s);
-    QVERIFY(shoot(u"7-done"_s));
-    w.view->resize(760, 560);
-    w.model->setCurrentStep(Step::choosePaths);
-    w.model->setXplanePath(std::nullopt);
-    w.model->setTouchPortalPlugins(
-        u"/home/pilot/Documents/TouchPortal/plugins/a folder of plugins kept here/and one more"_s);
-    QVERIFY(shoot(u"8-locations-minimum-size"_s));
-    w.model->setStageLabel(stepTitle(Step::installTP));
-    w.model->setCurrentStep(Step::installTP);
-    w.model->setError(longError());
-    QVERIFY(shoot(u"9-progress-long-error-minimum-size"_s));
+    QTemporaryDir plugins;
+    w.model->setTouchPortalPlugins(plugins.path());
+    MaintenanceDialog maintenance(*w.model, w.view.get());
+    maintenance.show();
+    saveDialogScreenshot(maintenance, u"10-maintenance"_s);
+    maintenance.close();
+    QMessageBox* question = makeQuitWhileInstallingQuestion(w.view.get());
+    question->show();
+    saveDialogScreenshot(*question, u"11-quit-question"_s);
+    question->close();
+    const ModalAnswer<QFileDialog> answer([](QFileDialog* panel) {
+        saveDialogScreenshot(*panel, u"12-folder-panel"_s);
+        panel->reject();
+    });
+    FileDialogFolderPanel().chooseFolder(FolderPanel::xplaneConfirmText, plugins.path());
 }
 
-// "Maintenance…" checks and removes what an install through the window put in
-// place, and is out of reach while an install runs.
-void WindowTest::maintenanceDialog() {
+namespace {
+
+// Installs the three components into the folders as an earlier run of the
+// window would have, remembering the folders, with the program's own bundle.
+void installAsAnEarlierRun(const QString& xplaneFolder, const QString& pluginsFolder) {
+    const std::unique_ptr<InstallerModel> earlier =
+        makeWindowModel(builtBundle(), {xplaneFolder, pluginsFolder});
+    earlier->pickXPlane();
+    earlier->pickTP();
+    for (const Step step : earlier->installSteps())
+        earlier->performInstallStep(step);
+}
+
+MaintenanceDialog* openMaintenance(const WizardView& view) {
+    QTest::mouseClick(view.findChild<QPushButton*>(u"maintenanceButton"_s), Qt::LeftButton);
+    return view.findChild<MaintenanceDialog*>(u"maintenanceDialog"_s);
+}
+
+QString dialogText(const MaintenanceDialog* dialog, const QString& name) {
+    return dialog->findChild<QLabel*>(name)->text();
+}
+
+} // namespace
+
+// Opened before any Rescan, the dialog finds the remembered folders itself
+// and leaves the wizard's pages as they are; Verify gives a verdict beside
+// each component, Repair installs again exactly what differs; all of it by
+// keyboard, and read out.
+void WindowTest::maintenanceFindsRememberedFolders() {
+    forgetRememberedFolders();
+    QTemporaryDir xplaneFolder;
+    QTemporaryDir pluginsFolder;
+    installAsAnEarlierRun(xplaneFolder.path(), pluginsFolder.path());
+
+    const std::unique_ptr<InstallerModel> model = makeWindowModel(builtBundle());
+    WizardView view(*model);
+    view.show();
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    Announcements announcements;
+    MaintenanceDialog* dialog = openMaintenance(view);
+    QVERIFY(dialog);
+    const auto state = [dialog](const QString& key) {
+        return dialogText(dialog, u"maintenanceState_"_s + key);
+    };
+    const auto toggle = [dialog](const QString& key) {
+        return dialog->findChild<QAbstractButton*>(u"maintenanceToggle_"_s + key);
+    };
+    QCOMPARE(state(u"xppython3"_s), u"Installed v4.3.0"_s);
+    QCOMPARE(state(u"pi"_s), u"Installed v1.2.0"_s);
+    QCOMPARE(state(u"tp"_s), u"Installed v1.1.0"_s);
+    // The state is read with its check box.
+    QCOMPARE(QAccessible::queryAccessibleInterface(toggle(u"tp"_s))->text(QAccessible::Description),
+             u"Installed v1.1.0"_s);
+    // Remove… is offered for the two Vantelo plugins, not for XPPython3.
+    QVERIFY(!toggle(u"xppython3"_s)->isChecked());
+    QVERIFY(toggle(u"pi"_s)->isChecked() && toggle(u"tp"_s)->isChecked());
+    // What the wizard shows is untouched: nothing is detected before Rescan.
+    QCOMPARE(model->xplanePath(), std::nullopt);
+    QCOMPARE(model->touchPortalPlugins(), std::nullopt);
+    QCOMPARE(model->installedXPPythonVersion(), std::nullopt);
+
+    // The keyboard starts on Verify, its focus ring shown.
+    auto* verify = dialog->findChild<QPushButton*>(u"maintenanceVerify"_s);
+    auto* repair = dialog->findChild<QPushButton*>(u"maintenanceRepair"_s);
+    QTRY_VERIFY(dialog->isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), verify);
+    QVERIFY(dialog->testAttribute(Qt::WA_KeyboardFocusChange));
+    QVERIFY(!repair->isEnabled()); // nothing found damaged yet
+
+    const QString data =
+        xplaneFolder.path() + u"/Resources/plugins/PythonPlugins/aircraft_capabilities.json"_s;
+    const QByteArray original = readFile(data);
+    writeFile(data, "edited by hand");
+    QTest::keyClick(verify, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
+    QCOMPARE(state(u"xppython3"_s), u"Matches v4.3.0"_s);
+    QCOMPARE(state(u"pi"_s), u"1 changed"_s);
+    QCOMPARE(state(u"tp"_s), u"Matches v1.1.0"_s);
+    // The keyboard stays on Verify: a second Return verifies again, it does
+    // not close the dialog.
+    QCOMPARE(QApplication::focusWidget(), verify);
+    QVERIFY(dialog->isVisible());
+    QTRY_COMPARE(announcements.last(),
+                 u"XPPython3: matches v4.3.0\nVantelo "_s + xplane +
+                     u" plugin: 1 changed\nVantelo Touch Portal plugin: matches v1.1.0"_s);
+    saveDialogScreenshot(*dialog, u"maintenance-damaged"_s);
+
+    QVERIFY(repair->isEnabled());
+    repair->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(repair, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
+    QCOMPARE(readFile(data), original);
+    QCOMPARE(state(u"pi"_s), u"Matches v1.2.0"_s);
+    QTRY_COMPARE(announcements.last(), u"Vantelo "_s + xplane + u" plugin: matches v1.2.0"_s);
+    // Through the wizard's own install step, with its lines; nothing else again.
+    const QStringList results = dialog->findChild<LogView*>(u"maintenanceResults"_s)->shownLines();
+    QVERIFY(results.contains(u"\u2022 Repairing Vantelo "_s + xplane + u" plugin\u2026"_s));
+    QVERIFY(results.contains(InstallerModel::stepCompletedLine(Step::installPI)));
+    QVERIFY(!results.contains(u"\u2022 Repairing XPPython3\u2026"_s));
+    QVERIFY(!repair->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), verify); // Repair has nothing left to do
+    QCOMPARE(model->xplanePath(), std::nullopt);
+
+    // "Remove…" asks in a dark box that reads its question before its
+    // buttons, with Cancel the default, and removes the ticked plugins.
+    QString asked;
+    bool cancelIsDefault = false;
+    bool dark = false;
+    const ModalAnswer<QMessageBox> answer([&](QMessageBox* box) {
+        asked = box->text();
+        cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+        dark = box->palette().color(QPalette::Window).lightness() < 80;
+        saveDialogScreenshot(*box, u"maintenance-remove-question"_s);
+        box->findChild<QPushButton*>(u"removeButton"_s)->click();
+    });
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceRemove"_s), Qt::LeftButton);
+    QVERIFY(cancelIsDefault);
+    QVERIFY(dark);
+    QVERIFY(asked.contains(u"Vantelo Touch Portal plugin from "_s + pluginsFolder.path()));
+    QVERIFY(!asked.contains(u"XPPython3 from"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
+    QCOMPARE(state(u"pi"_s), u"Not installed"_s);
+    QCOMPARE(state(u"tp"_s), u"Not installed"_s);
+    QCOMPARE(state(u"xppython3"_s), u"Matches v4.3.0"_s);
+    QVERIFY(QFileInfo(xplaneFolder.path() + u"/Resources/plugins/XPPython3"_s).isDir());
+    QTRY_COMPARE(announcements.last(),
+                 u"Vantelo "_s + xplane +
+                     u" plugin removed\nVantelo Touch Portal plugin removed"_s);
+    saveDialogScreenshot(*dialog, u"maintenance-removed"_s);
+}
+
+void WindowTest::maintenanceNamesAFolderItCannotFind() {
+    forgetRememberedFolders();
+    QTemporaryDir xplaneFolder;
+    Window w({xplaneFolder.path()});
+    w.model->pickXPlane(); // chosen in the wizard; no Touch Portal folder anywhere
+    MaintenanceDialog* dialog = openMaintenance(*w.view);
+    QVERIFY(dialog);
+    auto* tp = dialog->findChild<QAbstractButton*>(u"maintenanceToggle_tp"_s);
+    QCOMPARE(dialogText(dialog, u"maintenanceState_tp"_s), u"Touch Portal folder not known"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(tp)->text(QAccessible::Description),
+             u"Touch Portal folder not known"_s);
+    QVERIFY(!tp->isChecked() && !tp->isEnabled());
+    QCOMPARE(dialogText(dialog, u"maintenanceState_pi"_s), u"Not installed"_s);
+
+    // Verify checks what it has a folder for, and nothing complains of the other.
+    const qsizetype before = w.model->log().size();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceVerify"_s), Qt::LeftButton);
+    QTRY_VERIFY(!w.model->isBusy());
+    const QStringList lines = w.model->log().mid(before);
+    QVERIFY(lines.contains(u"\u26A0\uFE0F XPPython3: not installed"_s));
+    for (const QString& line : lines)
+        QVERIFY2(!line.contains(u"Touch Portal"_s), qPrintable(line));
+    QCOMPARE(dialogText(dialog, u"maintenanceState_tp"_s), u"Touch Portal folder not known"_s);
+}
+
+// After a whole install through the window, "Remove…" from the last page:
+// the page's heading and status follow what is installed now.
+void WindowTest::removingFromTheDonePage() {
     InstallingWindow w;
     w.click(u"forwardButton"_s);
     w.click(u"xplaneBrowseButton"_s);
@@ -1692,59 +2241,43 @@ void WindowTest::maintenanceDialog() {
     QVERIFY(!button->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(w.model->currentStep(), Step::done, 60000);
     QTRY_VERIFY(button->isEnabled());
+    QCOMPARE(w.text(u"doneTitle"_s), u"\u2705 Installation complete!"_s);
 
-    w.click(u"maintenanceButton"_s);
-    auto* dialog = w.view->findChild<MaintenanceDialog*>(u"maintenanceDialog"_s);
+    MaintenanceDialog* dialog = openMaintenance(*w.view);
     QVERIFY(dialog);
-    QTRY_VERIFY(dialog->isVisible());
-    const auto dialogText = [dialog](const QString& name) {
-        return dialog->findChild<QLabel*>(name)->text();
-    };
-    const auto results = [dialog] {
-        return dialog->findChild<LogView*>(u"maintenanceResults"_s)->shownLines();
-    };
-    QTRY_COMPARE(dialogText(u"maintenanceState_xppython3"_s), u"Installed v4.3.0"_s);
-    QCOMPARE(dialogText(u"maintenanceState_tp"_s), u"Installed v1.1.0"_s);
-    for (QWidget* control : dialog->findChildren<QAbstractButton*>())
-        QVERIFY2(!accessibleName(control).isEmpty(), qPrintable(control->objectName()));
-
-    // A changed file shows in the dialog and in the log.
-    const QString script =
-        w.xplaneFolder.path() + u"/Resources/plugins/PythonPlugins/PI_C172TouchPortal.py"_s;
-    writeFile(script, "edited");
-    QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceVerify"_s), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(results().contains(u"\u2705 XPPython3: matches v4.3.0"_s), 20000);
-    QTRY_VERIFY(!w.model->isBusy());
-    QVERIFY(results().contains(u"\u274C Changed: "_s + shown(script)));
-    QVERIFY(results().contains(u"\u26A0\uFE0F Vantelo X\u2011Plane plugin: 1 changed"_s));
-    QVERIFY(w.model->log().contains(u"\u2705 Vantelo Touch Portal plugin: matches v1.1.0"_s));
-    saveDialogScreenshot(*dialog, u"maintenance"_s);
-
-    // "Remove…" names what goes and does nothing when declined.
-    dialog->findChild<QAbstractButton*>(u"maintenanceToggle_xppython3"_s)->setChecked(false);
-    QString asked;
-    bool answer = false;
-    dialog->setConfirmation([&](const QString& question) {
-        asked = question;
-        return answer;
-    });
+    dialog->setConfirmation([](const QString&) { return true; });
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceRemove"_s), Qt::LeftButton);
-    QVERIFY(asked.contains(u"Vantelo X\u2011Plane plugin"_s));
-    QVERIFY(asked.contains(u"Vantelo Touch Portal plugin from "_s + shown(w.pluginsFolder.path())));
-    QVERIFY(!asked.contains(u"XPPython3 from"_s));
-    QVERIFY(QFileInfo::exists(script));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.model->isBusy(), 20000);
+    QTRY_COMPARE(w.status(u"doneStatus2"_s), u"Not installed"_s);
+    QCOMPARE(w.status(u"doneStatus1"_s), u"Not installed"_s);
+    QCOMPARE(w.status(u"doneStatus0"_s), u"Installed v4.3.0"_s);
+    QCOMPARE(w.text(u"doneTitle"_s), u"No longer installed: Vantelo "_s + xplane +
+                                         u" plugin, Vantelo Touch Portal plugin."_s);
+    QVERIFY(!w.shown(u"doneHint"_s));
+}
 
-    answer = true;
-    QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceRemove"_s), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(results().contains(u"\u2705 Vantelo Touch Portal plugin removed"_s),
-                             20000);
-    QTRY_COMPARE(dialogText(u"maintenanceState_tp"_s), u"Not installed"_s);
-    QCOMPARE(dialogText(u"maintenanceState_pi"_s), u"Not installed"_s);
-    QCOMPARE(dialogText(u"maintenanceState_xppython3"_s), u"Installed v4.3.0"_s);
-    QVERIFY(!QFileInfo::exists(script));
-    QVERIFY(QFileInfo(w.xplaneFolder.path() + u"/Resources/plugins/XPPython3"_s).isDir());
-    QVERIFY(w.model->log().contains(u"\u2705 Vantelo X\u2011Plane plugin removed"_s));
-    saveDialogScreenshot(*dialog, u"maintenance-removed"_s);
+// The log's marks are drawn from a colour emoji font wherever they appear:
+// the plain text font has a monochrome ⚠ of its own.
+void WindowTest::emojiInColour() {
+    const QStringList families = QFontDatabase::families();
+    if (std::none_of(families.begin(), families.end(), [](const QString& family) {
+            return VNTheme::emojiFamilies().contains(family);
+        }))
+        QSKIP("no colour emoji font is installed");
+    LogView log;
+    log.resize(420, 120);
+    log.showLines({u"\u26A0\uFE0F Could not remove the quarantine mark from one file"_s});
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    const QImage picture = log.grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            coloured += pixel.hsvSaturation() > 120 && pixel.value() > 120 ? 1 : 0;
+        }
+    }
+    QVERIFY2(coloured > 20, qPrintable(QString::number(coloured)));
 }
 
 int main(int argc, char** argv) {

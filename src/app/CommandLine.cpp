@@ -16,7 +16,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     const QStringList modeOptions{u"--xppython3"_s, u"--tp-only"_s, u"--pi-only"_s};
     // The headless commands, in the order given.
     QStringList commands;
-    const QStringList commandOptions{u"--status"_s, u"--install"_s, u"--verify"_s,
+    const QStringList commandOptions{u"--status"_s, u"--install"_s, u"--verify"_s, u"--repair"_s,
                                      u"--uninstall"_s};
     QString unknownOption;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -78,13 +78,15 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     if ((command.isEmpty() || command == u"--status"_s) &&
         (result.xplaneFolder || result.touchPortalFolder))
         return usageError(
-            u"--xplane and --touchportal go with --install, --verify or --uninstall"_s);
+            u"--xplane and --touchportal go with --install, --verify, --repair or --uninstall"_s);
     if (command == u"--install"_s)
         result.action = Action::install;
     else if (command == u"--status"_s)
         result.action = Action::status;
     else if (command == u"--verify"_s)
         result.action = Action::verify;
+    else if (command == u"--repair"_s)
+        result.action = Action::repair;
     else if (command == u"--uninstall"_s)
         result.action = Action::uninstall;
     return result;
@@ -95,6 +97,7 @@ QString usageText(const QString& programName) {
   or:  %1 --status
   or:  %1 --install [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
   or:  %1 --verify [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
+  or:  %1 --repair [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
   or:  %1 --uninstall [--xplane DIR] [--touchportal DIR] [--xppython3 | --pi-only | --tp-only]
   or:  %1 --help | --version
 
@@ -120,14 +123,20 @@ Without options the installer window opens with all three components ticked.
                 file by file; exit status 0 when all are installed and match,
                 1 when any is missing or differs, 2 on a usage error, 128+N
                 when signal N stopped it after the component in hand
+  --repair      without opening a window: verify as --verify does, install
+                again every component that is there but differs, and verify
+                those again; exit status 0 when all match afterwards, 1 when
+                any is missing, still differs or could not be installed (its
+                message is the last line on standard error), 2 on a usage
+                error
   --uninstall   without opening a window: remove the Vantelo X-Plane plugin
                 and the Vantelo Touch Portal plugin, or with --xppython3
                 XPPython3 alone; exit status 0 when removed or when nothing
                 was installed, 1 on a failure (its message is the last line
                 on standard error), 2 on a usage error, 128+N when signal N
                 stopped it after the component in hand
-  --xplane DIR       with --install, --verify or --uninstall: the X-Plane
-                     folder, remembered as a choice in the window is
+  --xplane DIR       with --install, --verify, --repair or --uninstall: the
+                     X-Plane folder, remembered as a choice in the window is
   --touchportal DIR  the same for the Touch Portal plugins folder
                 Without --xplane or --touchportal, these commands use the
                 folders found again as --status finds them.

@@ -17,13 +17,14 @@ struct CommandLine {
         status,
         install,
         verify,
+        repair,
         uninstall,
         usageError,
     };
 
     Action action = Action::openWindow;
     QString error; // set for usageError
-    // The folders given to --install, --verify or --uninstall, as given.
+    // The folders given to --install, --verify, --repair or --uninstall, as given.
     std::optional<QString> xplaneFolder;
     std::optional<QString> touchPortalFolder;
     // The arguments without the folder options and their values: what the

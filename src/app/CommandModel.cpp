@@ -25,7 +25,8 @@ public:
         : m_xplane(std::move(xplane))
         , m_touchPortal(std::move(touchPortal)) {}
 
-    std::optional<QString> chooseFolder(const QString& confirmText) override {
+    std::optional<QString> chooseFolder(const QString& confirmText,
+                                        const std::optional<QString>&) override {
         if (confirmText == FolderPanel::xplaneConfirmText)
             return m_xplane;
         if (confirmText == FolderPanel::touchPortalConfirmText)

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -62,9 +63,17 @@ bool needsXPlane(const QList<Step>& components) {
     return components.contains(Step::installXPPython) || components.contains(Step::installPI);
 }
 
-} // namespace
+// The summary lines of the checks, in the order of the components.
+QString checkReport(const QList<std::pair<Step, ComponentCheck>>& checks) {
+    QString report;
+    for (const auto& [component, check] : checks)
+        report += checkSummary(component, check) + u'\n';
+    return report;
+}
 
-int runVerifyCommand(const CommandLine& command, const QString& programName) {
+// --verify, and with repair --repair: what differs is installed again and
+// checked once more. A stop signal ends it after the component in hand.
+int runCheckCommand(const CommandLine& command, const QString& programName, bool repair) {
     StopSignals stopSignals;
     const std::unique_ptr<InstallerModel> model = makeCommandModel(command, programName);
     if (!model)
@@ -74,25 +83,53 @@ int runVerifyCommand(const CommandLine& command, const QString& programName) {
                         components.contains(Step::installTP)))
         return 2;
 
-    QString report;
-    bool allMatch = true;
+    const ComponentFolders folders = model->chosenFolders();
+    QList<std::pair<Step, ComponentCheck>> checks;
     try {
         for (qsizetype i = 0; i < components.size(); ++i) {
             if (stopRequested(stopSignals))
                 return stopped(*model, stopSignals, u"Verification"_s, u"not checked"_s,
                                components.mid(i));
-            const Step component = components.at(i);
-            const ComponentCheck check = model->verifyComponent(component);
-            allMatch = allMatch && check.matches();
-            report += checkSummary(component, check) + u'\n';
+            checks.append({components.at(i), model->verifyComponent(components.at(i), folders)});
+        }
+        for (qsizetype i = 0; i < checks.size(); ++i) {
+            auto& [component, check] = checks[i];
+            if (!repair || !isDamaged(check))
+                continue;
+            if (stopRequested(stopSignals)) {
+                QList<Step> rest;
+                for (qsizetype j = i; j < checks.size(); ++j) {
+                    if (isDamaged(checks[j].second))
+                        rest.append(checks[j].first);
+                }
+                return stopped(*model, stopSignals, u"Repair"_s, u"not repaired"_s, rest);
+            }
+            if (const std::optional<QString> failure = model->repairComponent(component, folders)) {
+                QCoreApplication::processEvents();
+                print(stderr, *failure + u"\n"_s);
+                return 1;
+            }
+            check = model->verifyComponent(component, folders);
         }
     } catch (const InstallerError& error) {
         print(stderr, error.message() + u"\n"_s);
         return 1;
     }
     QCoreApplication::processEvents(); // lines still queued for the screen
-    print(stdout, report);
+    print(stdout, checkReport(checks));
+    const bool allMatch = std::all_of(checks.begin(), checks.end(),
+                                      [](const auto& checked) { return checked.second.matches(); });
     return allMatch ? 0 : 1;
+}
+
+} // namespace
+
+int runVerifyCommand(const CommandLine& command, const QString& programName) {
+    return runCheckCommand(command, programName, false);
+}
+
+int runRepairCommand(const CommandLine& command, const QString& programName) {
+    return runCheckCommand(command, programName, true);
 }
 
 int runUninstallCommand(const CommandLine& command, const QString& programName) {

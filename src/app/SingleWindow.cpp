@@ -9,8 +9,33 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray activateRequest = "activate\n";
+// "activate\n", or with a mode "activate tp\n"; answered "shown\n", or
+// "kept\n" when the window keeps its own choice.
+const QByteArray activateRequest = "activate";
 const QByteArray activatedAnswer = "shown\n";
+const QByteArray choiceKeptAnswer = "kept\n";
+
+QByteArray modeKey(Mode mode) {
+    switch (mode) {
+    case Mode::all:
+        return "all";
+    case Mode::xppython3Only:
+        return "xppython3";
+    case Mode::piOnly:
+        return "pi";
+    case Mode::tpOnly:
+        return "tp";
+    }
+    return {};
+}
+
+std::optional<Mode> modeFromKey(const QByteArray& key) {
+    for (const Mode mode : {Mode::all, Mode::xppython3Only, Mode::piOnly, Mode::tpOnly}) {
+        if (modeKey(mode) == key)
+            return mode;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -21,7 +46,10 @@ SingleWindow::~SingleWindow() {
     release();
 }
 
-SingleWindow::Claim SingleWindow::claim(std::chrono::milliseconds timeout) {
+SingleWindow::Claim SingleWindow::claim(std::optional<Mode> mode,
+                                        std::chrono::milliseconds timeout) {
+    const QByteArray request =
+        (mode ? activateRequest + ' ' + modeKey(*mode) : activateRequest) + '\n';
     const QDeadlineTimer deadline(timeout);
     for (;;) {
         switch (tryLock()) {
@@ -39,13 +67,16 @@ SingleWindow::Claim SingleWindow::claim(std::chrono::milliseconds timeout) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(200)) {
-            socket.write(activateRequest);
+            socket.write(request);
             socket.waitForBytesWritten(200);
-            while (socket.bytesAvailable() < activatedAnswer.size() &&
+            while (!socket.canReadLine() &&
                    socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             }
-            if (socket.readAll().startsWith(activatedAnswer))
+            const QByteArray answer = socket.readLine();
+            if (answer == activatedAnswer)
                 return Claim::activated;
+            if (answer == choiceKeptAnswer)
+                return Claim::choiceKept;
         }
         if (deadline.hasExpired())
             return Claim::notAnswering;
@@ -71,9 +102,16 @@ void SingleWindow::answer() {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine())
                 return;
-            if (socket->readLine() == activateRequest) {
+            const QByteArray request = socket->readLine().trimmed();
+            const QList<QByteArray> words = request.split(' ');
+            if (words.value(0) == activateRequest && words.size() <= 2) {
+                bool kept = false;
+                if (words.size() == 2) {
+                    const std::optional<Mode> mode = modeFromKey(words.at(1));
+                    kept = !mode || !m_modeHandler || !m_modeHandler(*mode);
+                }
                 Q_EMIT activationRequested();
-                socket->write(activatedAnswer);
+                socket->write(kept ? choiceKeptAnswer : activatedAnswer);
             }
             socket->disconnectFromServer();
         });

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/Step.h"
+
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 class QLocalServer;
 
@@ -15,7 +19,9 @@ class QLocalServer;
 // that finds the lock held connects and asks that window to come to the
 // front. The lock decides which of two racing launches opens the window, and
 // it ends with its process, so a socket left by a killed one is stale and is
-// replaced.
+// replaced. A launch that picks components (a mode option, a program name)
+// hands its choice to the open window, which takes it unless it has started
+// installing.
 class SingleWindow : public QObject {
     Q_OBJECT
 
@@ -23,6 +29,7 @@ public:
     enum class Claim {
         mine,         // this process shows the window
         activated,    // the window of another process was asked to the front
+        choiceKept,   // the same, and that window kept its own choice of components
         notAnswering, // another process holds the window but did not answer
     };
 
@@ -30,8 +37,13 @@ public:
     ~SingleWindow() override;
 
     // Claims the window for this process or, when another process has it,
-    // asks that one to show itself, waiting at most timeout for an answer.
-    Claim claim(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // asks that one to show itself and to take the mode, when there is one,
+    // waiting at most timeout for an answer.
+    Claim claim(std::optional<Mode> mode = std::nullopt,
+                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Whether this process's window takes a mode that a later launch hands
+    // it (main thread); without a handler every such mode is refused.
+    void setModeHandler(std::function<bool(Mode)> handler) { m_modeHandler = std::move(handler); }
     // Lets a later launch open a window of its own.
     void release();
 
@@ -50,6 +62,7 @@ private:
     void answer();
 
     std::intptr_t m_lock = -1; // the held lock file's descriptor or handle
+    std::function<bool(Mode)> m_modeHandler;
 
     QLocalServer* m_server = nullptr;
 };

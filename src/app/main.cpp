@@ -9,11 +9,13 @@
 
 #include "core/InstallerModel.h"
 #include "ui/QuorvinApp.h"
+#include "ui/Theme.h"
 #include "ui/WizardView.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv); // no window and no display needed
         return runVerifyCommand(command, programName);
     }
+    case CommandLine::Action::repair: {
+        QCoreApplication app(argc, argv); // no window and no display needed
+        return runRepairCommand(command, programName);
+    }
     case CommandLine::Action::uninstall: {
         QCoreApplication app(argc, argv); // no window and no display needed
         return runUninstallCommand(command, programName);
@@ -65,16 +71,25 @@ int main(int argc, char** argv) {
 
     // One look on every desktop: the theme paints on Fusion's plain controls.
     QApplication::setStyle(u"Fusion"_s);
+    // Every window of the program in the window's dark colours: message
+    // boxes, the folder panel, tooltips.
+    QApplication::setPalette(VNTheme::palette());
     if (const auto resources = AppBundle::current().resourcesPath())
         QApplication::setWindowIcon(QIcon(*resources + u"/AppIcon.png"_s));
     QApplication::setDesktopFileName(u"quorvin"_s);
 
     // One window per user: a launch while it is open brings it to the front.
     SingleWindow singleWindow;
-    switch (singleWindow.claim()) {
+    // A launch that picks components hands its choice to the open window.
+    const Mode mode = InstallerModel::modeFor(command.modelArguments, AppBundle::current().name);
+    switch (singleWindow.claim(mode == Mode::all ? std::nullopt : std::optional(mode))) {
     case SingleWindow::Claim::mine:
         break;
     case SingleWindow::Claim::activated:
+        return 0;
+    case SingleWindow::Claim::choiceKept:
+        print(stderr, programName + u": the open Quorvin window has started installing and "
+                                    u"keeps its choice of components\n"_s);
         return 0;
     case SingleWindow::Claim::notAnswering:
         print(stderr, programName + u": another Quorvin window is open but does not answer; "

@@ -236,50 +236,70 @@ void InstallerModel::examineXPlane() {
         logLine(line);
 }
 
+ComponentFolders InstallerModel::chosenFolders() const {
+    return {xplanePath(), touchPortalPlugins()};
+}
+
+ComponentFolders InstallerModel::findFolders() {
+    // The same places, in the same order, as detect().
+    ComponentFolders folders = chosenFolders();
+    if (!folders.xplane) {
+        folders.xplane = restoreBookmark(m_xpBookmarkKey);
+        if (!folders.xplane)
+            folders.xplane = readInstallList(xplaneInstallListPath()).folder;
+        if (folders.xplane)
+            finishInterruptedInXPlane(*this, *folders.xplane);
+    }
+    if (!folders.touchPortal) {
+        folders.touchPortal = restoreBookmark(m_tpBookmarkKey);
+        if (const QString usual = usualTouchPortalPluginsPath();
+            !folders.touchPortal && exists(usual))
+            folders.touchPortal = usual;
+        if (folders.touchPortal)
+            finishInterruptedWork(*this, *folders.touchPortal);
+    }
+    return folders;
+}
+
+InstalledVersions InstallerModel::readInstalledVersions(const ComponentFolders& folders) {
+    InstalledVersions found;
+    if (const std::optional<QString>& xplane = folders.xplane) {
+        const QString xppython3 = xppython3Folder(*xplane);
+        if (exists(xppython3))
+            found.xppython3 =
+                readVersionKey(u"xplane_plugin"_s, xppython3).value_or(unknownVersion);
+        // The plugin file alone decides whether the plugin is there.
+        if (exists(pluginFile(*xplane))) {
+            found.piPresent = true;
+            found.pi = readVersionKey(u"pi_plugin"_s, pythonPluginsFolder(*xplane))
+                           .value_or(unknownVersion);
+        }
+    }
+    if (const std::optional<QString>& plugins = folders.touchPortal;
+        plugins && exists(touchPortalPluginFolder(*plugins)))
+        found.touchPortal =
+            readVersionKey(u"touchportal_plugin"_s, touchPortalPluginFolder(*plugins))
+                .value_or(unknownVersion);
+    return found;
+}
+
 void InstallerModel::refreshInstalledStates() {
     // Each folder is read once, through its guarded getter: this may run on
     // the install thread.
-    const std::optional<QString> xplane = xplanePath();
-
-    if (!xplane) {
+    const ComponentFolders folders = chosenFolders();
+    const InstalledVersions found = readInstalledVersions(folders);
+    if (!folders.xplane) {
         m_queues->postMain([this] {
             setInstalledXPPythonVersion(std::nullopt);
             setPiPresent(false);
             setInstalledPI_Version(std::nullopt);
         });
     } else {
-        const QString xppython3 = xppython3Folder(*xplane);
-        if (exists(xppython3)) {
-            const QString version =
-                readVersionKey(u"xplane_plugin"_s, xppython3).value_or(unknownVersion);
-            m_queues->postMain([this, version] { setInstalledXPPythonVersion(version); });
-        } else {
-            m_queues->postMain([this] { setInstalledXPPythonVersion(std::nullopt); });
-        }
-
-        // The plugin file alone decides whether the plugin is there.
-        if (exists(pluginFile(*xplane))) {
-            const QString version = readVersionKey(u"pi_plugin"_s, pythonPluginsFolder(*xplane))
-                                        .value_or(unknownVersion);
-            m_queues->postMain([this, version] {
-                setPiPresent(true);
-                setInstalledPI_Version(version);
-            });
-        } else {
-            m_queues->postMain([this] {
-                setPiPresent(false);
-                setInstalledPI_Version(std::nullopt);
-            });
-        }
+        m_queues->postMain([this, found] { setInstalledXPPythonVersion(found.xppython3); });
+        m_queues->postMain([this, found] {
+            setPiPresent(found.piPresent);
+            setInstalledPI_Version(found.pi);
+        });
     }
-
-    const std::optional<QString> plugins = touchPortalPlugins();
-    if (plugins && exists(touchPortalPluginFolder(*plugins))) {
-        const QString version =
-            readVersionKey(u"touchportal_plugin"_s, touchPortalPluginFolder(*plugins))
-                .value_or(unknownVersion);
-        m_queues->postMain([this, version] { setInstalledTP_Version(version); });
-    } else {
-        m_queues->postMain([this] { setInstalledTP_Version(std::nullopt); });
-    }
+    m_queues->postMain([this, found] { setInstalledTP_Version(found.touchPortal); });
 }

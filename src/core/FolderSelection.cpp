@@ -21,14 +21,15 @@ std::unique_ptr<QSettings> InstallerModel::openSettings() const {
     return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
 }
 
-std::optional<QString> InstallerModel::askForFolder(const QString& confirmText) {
+std::optional<QString> InstallerModel::askForFolder(const QString& confirmText,
+                                                    const std::optional<QString>& chosenSoFar) {
     if (!m_folderPanel)
         return std::nullopt;
-    return m_folderPanel->chooseFolder(confirmText);
+    return m_folderPanel->chooseFolder(confirmText, chosenSoFar);
 }
 
 void InstallerModel::pickXPlane() {
-    const std::optional<QString> url = askForFolder(FolderPanel::xplaneConfirmText);
+    const std::optional<QString> url = askForFolder(FolderPanel::xplaneConfirmText, xplanePath());
     if (!url)
         return;
     // A folder from the panel is used without starting access; the stop for
@@ -42,7 +43,8 @@ void InstallerModel::pickXPlane() {
 }
 
 void InstallerModel::pickTP() {
-    const std::optional<QString> url = askForFolder(FolderPanel::touchPortalConfirmText);
+    const std::optional<QString> url =
+        askForFolder(FolderPanel::touchPortalConfirmText, touchPortalPlugins());
     if (!url)
         return;
     if (const std::optional<QString> previous = touchPortalPlugins())

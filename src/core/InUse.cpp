@@ -41,16 +41,20 @@ QString describe(const QList<RunningProgram>& programs) {
 } // namespace
 
 void InstallerModel::refuseIfInUse(Step step) {
+    refuseIfInUse(step, chosenFolders());
+}
+
+void InstallerModel::refuseIfInUse(Step step, const ComponentFolders& folders) {
     // The folder the step writes into, where a running program may have
     // loaded what the step replaces.
     std::optional<QString> folder;
     switch (step) {
     case Step::installXPPython:
     case Step::installPI:
-        folder = xplanePath();
+        folder = folders.xplane;
         break;
     case Step::installTP:
-        if (const std::optional<QString> plugins = touchPortalPlugins())
+        if (const std::optional<QString>& plugins = folders.touchPortal)
             folder = childPath(*plugins, u"xplane-touchportal-vantelo-plugin"_s);
         break;
     case Step::welcome:

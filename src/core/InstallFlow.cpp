@@ -71,18 +71,10 @@ void InstallerModel::run(const QList<Step>& steps, qsizetype index) {
     // Queued after the step-start task, so everything the installer posts
     // reaches the screen after it.
     m_queues->postBackground([this, steps, index, step] {
-        std::optional<QString> failure;
-        try {
-            performInstallStep(step);
-        } catch (const std::exception& error) {
-            failure = failureMessage(error);
-        } catch (...) {
-            failure = u"Unexpected error"_s;
-        }
-
+        const std::optional<QString> failure = tryInstallStep(step, chosenFolders());
         if (!failure) {
             m_queues->postMain([this, steps, index, step] {
-                logLine(u"\u2022 "_s + stepTitle(step) + u" completed"_s);
+                logLine(stepCompletedLine(step));
                 setIsBusy(false);
                 const QList<Step> rest = steps.mid(index + 1);
                 if (m_stopRequested && !rest.isEmpty()) {
@@ -96,23 +88,46 @@ void InstallerModel::run(const QList<Step>& steps, qsizetype index) {
             m_queues->postMain([this, step, message = *failure] {
                 setIsBusy(false);
                 setError(message);
-                logLine(u"\u274C "_s + stepTitle(step) + u" failed: "_s + message);
+                logLine(stepFailedLine(step, message));
                 endInstallRun();
             });
         }
     });
 }
 
+QString InstallerModel::stepCompletedLine(Step step) {
+    return u"\u2022 "_s + stepTitle(step) + u" completed"_s;
+}
+
+QString InstallerModel::stepFailedLine(Step step, const QString& message) {
+    return u"\u274C "_s + stepTitle(step) + u" failed: "_s + message;
+}
+
+std::optional<QString> InstallerModel::tryInstallStep(Step step, const ComponentFolders& folders) {
+    try {
+        performInstallStep(step, folders);
+    } catch (const std::exception& error) {
+        return failureMessage(error);
+    } catch (...) {
+        return u"Unexpected error"_s;
+    }
+    return std::nullopt;
+}
+
 void InstallerModel::performInstallStep(Step step) {
+    performInstallStep(step, chosenFolders());
+}
+
+void InstallerModel::performInstallStep(Step step, const ComponentFolders& folders) {
     switch (step) {
     case Step::installXPPython:
-        installXPPython3();
+        installXPPython3(folders.xplane);
         break;
     case Step::installPI:
-        installXPlanePI();
+        installXPlanePI(folders.xplane);
         break;
     case Step::installTP:
-        installTPPlugin();
+        installTPPlugin(folders.touchPortal);
         break;
     case Step::welcome:
     case Step::choosePaths:

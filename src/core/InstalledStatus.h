@@ -6,6 +6,7 @@
 #include <optional>
 
 class InstallerModel;
+struct InstalledVersions;
 
 // One row of the status block that the review and completion pages show:
 // a component and its installed version, none when it is not installed.
@@ -20,6 +21,7 @@ struct StatusRow {
 // that order. The plugin counts as installed when its file is present, with
 // an em dash for a version that could not be read.
 QList<StatusRow> installedStatusRows(const InstallerModel& model);
+QList<StatusRow> installedStatusRows(const InstalledVersions& versions);
 
 // "Installed v{version}", or "Not installed" for none.
 QString installedStatusText(const std::optional<QString>& version);

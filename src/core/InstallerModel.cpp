@@ -139,23 +139,31 @@ void InstallerModel::setBundleVersion(std::optional<BundleVersion> version) {
     m_bundleVersion = std::move(version);
 }
 
-void InstallerModel::detectMode(const QStringList& arguments) {
+Mode InstallerModel::modeFor(const QStringList& arguments, const QString& programName) {
     QStringList lowered;
     lowered.reserve(arguments.size());
     for (const QString& argument : arguments)
         lowered.append(argument.toLower());
-    const QString name = m_bundle.name.toLower();
+    const QString name = programName.toLower();
 
     // Earlier rules win: XPPython3 over Touch Portal over the plugin alone,
     // and within each pair the argument before the name.
     if (lowered.contains(u"--xppython3"_s) || name.contains(u"xppython3"_s))
-        m_mode = Mode::xppython3Only;
-    else if (lowered.contains(u"--tp-only"_s) || name.contains(u"touch portal"_s))
-        m_mode = Mode::tpOnly;
-    else if (lowered.contains(u"--pi-only"_s) || name.contains(u"vantelo plugin"_s))
-        m_mode = Mode::piOnly;
-    else
-        m_mode = Mode::all;
+        return Mode::xppython3Only;
+    if (lowered.contains(u"--tp-only"_s) || name.contains(u"touch portal"_s))
+        return Mode::tpOnly;
+    if (lowered.contains(u"--pi-only"_s) || name.contains(u"vantelo plugin"_s))
+        return Mode::piOnly;
+    return Mode::all;
+}
+
+void InstallerModel::detectMode(const QStringList& arguments) {
+    m_mode = modeFor(arguments, m_bundle.name);
+}
+
+void InstallerModel::setMode(Mode mode) {
+    m_mode = mode;
+    applyModeDefaults();
 }
 
 void InstallerModel::applyModeDefaults() {

@@ -32,6 +32,24 @@ struct BundleVersion {
 // JSON object of strings. A missing key reads as "?".
 std::optional<BundleVersion> readBundleVersionFile(const QString& path);
 
+// The two folders the components go into; none for a folder not known.
+struct ComponentFolders {
+    std::optional<QString> xplane;
+    std::optional<QString> touchPortal;
+
+    bool operator==(const ComponentFolders&) const = default;
+};
+
+// What is installed in a pair of folders, read as the status rows show it.
+struct InstalledVersions {
+    std::optional<QString> xppython3;
+    bool piPresent = false;
+    std::optional<QString> pi;
+    std::optional<QString> touchPortal;
+
+    bool operator==(const InstalledVersions&) const = default;
+};
+
 // What the model takes from the process it runs in. Tests build their own.
 struct InstallerEnvironment {
     QStringList arguments; // all process arguments, the program path included
@@ -97,6 +115,11 @@ public:
     bool doInstallPI() const { return m_doInstallPI; }
     bool doInstallTP() const { return m_doInstallTP; }
     Mode mode() const { return m_mode; }
+    // The mode that these arguments (the program path first) and this
+    // program name select.
+    static Mode modeFor(const QStringList& arguments, const QString& programName);
+    // Takes another mode and ticks the components it selects. Main thread.
+    void setMode(Mode mode);
     std::optional<QString> xplanePath() const;
     std::optional<QString> touchPortalPlugins() const;
     bool xplaneDetected() const { return m_xplaneDetected; }
@@ -173,6 +196,13 @@ public:
     // folder) and what is installed in them. isBusy ends false through the
     // main queue.
     void detect();
+    // The folders chosen now (picked, or found by detect()).
+    ComponentFolders chosenFolders() const;
+    // The folders chosen now, and where one is not chosen, the folder
+    // detect() would find; publishes nothing, so the pages keep showing what
+    // was chosen. What an interrupted transaction left in a found folder is
+    // settled first, as detect() does. Main thread.
+    ComponentFolders findFolders();
 
     const AppBundle& bundle() const { return m_bundle; }
     TaskQueues& queues() const { return *m_queues; }
@@ -234,26 +264,44 @@ public:
 
     // Starts the step at index of steps; after the last, refreshes and moves to done.
     void run(const QList<Step>& steps, qsizetype index);
-    // Runs the installer of a step on the calling (install) thread; throws on failure.
+    // Runs the installer of a step on the calling (install) thread; throws on
+    // failure. Without folders, into the folders chosen now.
     void performInstallStep(Step step);
+    void performInstallStep(Step step, const ComponentFolders& folders);
+    // performInstallStep(), its failure caught: the message the user reads, or none.
+    std::optional<QString> tryInstallStep(Step step, const ComponentFolders& folders);
+    // The lines an install run logs when a step has ended.
+    static QString stepCompletedLine(Step step);
+    static QString stepFailedLine(Step step, const QString& message);
     void installXPPython3();
+    void installXPPython3(const std::optional<QString>& xplane);
     void installXPlanePI();
+    void installXPlanePI(const std::optional<QString>& xplane);
     void installTPPlugin();
+    void installTPPlugin(const std::optional<QString>& plugins);
     // Throws InstallerError 20, naming the program, when a program of this
     // user runs from the folder the step writes into (the X-Plane folder, or
     // the Vantelo Touch Portal plugin folder), or, for the Touch Portal step,
     // when Touch Portal runs. Nothing is stopped: the user quits it and retries.
     void refuseIfInUse(Step step);
+    void refuseIfInUse(Step step, const ComponentFolders& folders);
 
-    // ---- Maintenance: checking and removing a component (any thread) ----
+    // ---- Maintenance: checking, repairing and removing a component (any thread) ----
+    // Without folders, in the folders chosen now.
 
     // Compares the component (named by its install step) with the bundle and
     // logs every finding and a summary line. Throws when its folder is unknown.
     ComponentCheck verifyComponent(Step component);
+    ComponentCheck verifyComponent(Step component, const ComponentFolders& folders);
+    // Installs the component again through its install step, with the same
+    // checks, lock and log lines as an install run, the step's completion or
+    // failure included. The failure's message, or none when it succeeded.
+    std::optional<QString> repairComponent(Step component, const ComponentFolders& folders);
     // Removes the component's own files and nothing else, crash-safely and
     // under the install's folder lock; logs what it does. False when nothing
     // of it was installed. Throws InstallerError, logged, on failure.
     bool removeComponent(Step component);
+    bool removeComponent(Step component, const ComponentFolders& folders);
     // ---- Folders: bookmarks, user defaults, installed state. ----
 
     const QString& xpBookmarkKey() const { return m_xpBookmarkKey; }
@@ -272,6 +320,8 @@ public:
     // Reads what is installed in the current folders on the calling thread,
     // any thread, and hands every field change to the main queue.
     void refreshInstalledStates();
+    // What is installed in those folders, read on the calling thread; changes nothing.
+    InstalledVersions readInstalledVersions(const ComponentFolders& folders);
 
 Q_SIGNALS:
     void changed(InstallerModel::Field field);
@@ -287,7 +337,8 @@ private:
     void appendLogEntry(const QString& line);
     void endInstallRun();
     // The folder panel's answer; none when cancelled or when there is no panel.
-    std::optional<QString> askForFolder(const QString& confirmText);
+    std::optional<QString> askForFolder(const QString& confirmText,
+                                        const std::optional<QString>& chosenSoFar);
 
     // Installs the quarantine helper beside the plugins, runs it on target
     // (once more after a failure while marks remain) and removes it again.

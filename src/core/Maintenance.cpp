@@ -128,12 +128,14 @@ QString componentTitle(Step component) {
     }
 }
 
-QString checkSummary(Step component, const ComponentCheck& check) {
-    const QString title = componentTitle(component) + u": "_s;
+namespace {
+
+// "not installed", "matches v4.3.0" or "2 missing, 1 changed".
+QString findings(const ComponentCheck& check) {
     if (!check.installed)
-        return title + u"not installed"_s;
+        return u"not installed"_s;
     if (check.matches())
-        return title + u"matches v"_s + check.bundledVersion;
+        return u"matches v"_s + check.bundledVersion;
     QStringList parts;
     const auto add = [&parts](int number, const QString& what) {
         if (number > 0)
@@ -144,10 +146,26 @@ QString checkSummary(Step component, const ComponentCheck& check) {
     add(check.wrongType, u"of the wrong type"_s);
     add(check.notRunnable, u"not runnable"_s);
     add(check.quarantined, u"quarantined"_s);
-    return title + parts.join(u", "_s);
+    return parts.join(u", "_s);
+}
+
+} // namespace
+
+QString checkSummary(Step component, const ComponentCheck& check) {
+    return componentTitle(component) + u": "_s + findings(check);
+}
+
+QString checkVerdict(const ComponentCheck& check) {
+    QString verdict = findings(check);
+    verdict[0] = verdict.at(0).toUpper();
+    return verdict;
 }
 
 ComponentCheck InstallerModel::verifyComponent(Step component) {
+    return verifyComponent(component, chosenFolders());
+}
+
+ComponentCheck InstallerModel::verifyComponent(Step component, const ComponentFolders& folders) {
     const std::optional<QString> resources = m_bundle.resourcesPath();
     if (!resources)
         throw InstallerError::installer(92, u"Bundle resources not available"_s);
@@ -167,7 +185,7 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
     QList<std::pair<QString, QString>> items;
 
     if (component == Step::installXPPython || component == Step::installPI) {
-        const std::optional<QString> xplane = xplanePath();
+        const std::optional<QString>& xplane = folders.xplane;
         if (!xplane)
             throw InstallerError::installer(10, u"X\u2011Plane folder not set"_s);
         const QString plugins = childPath(*xplane, u"Resources/plugins"_s);
@@ -199,7 +217,7 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
             rules.mustBeUnmarked = [](const std::string& relative) { return relative.empty(); };
         }
     } else {
-        const std::optional<QString> plugins = touchPortalPlugins();
+        const std::optional<QString>& plugins = folders.touchPortal;
         if (!plugins)
             throw InstallerError::installer(12, u"Touch Portal plugins folder not set"_s);
         const QString installed = childPath(*plugins, tpPluginFolderName);
@@ -232,13 +250,25 @@ ComponentCheck InstallerModel::verifyComponent(Step component) {
     return check;
 }
 
+std::optional<QString> InstallerModel::repairComponent(Step component,
+                                                       const ComponentFolders& folders) {
+    logLine(u"\u2022 Repairing %1\u2026"_s.arg(componentTitle(component)));
+    const std::optional<QString> failure = tryInstallStep(component, folders);
+    logLine(failure ? stepFailedLine(component, *failure) : stepCompletedLine(component));
+    return failure;
+}
+
 bool InstallerModel::removeComponent(Step component) {
+    return removeComponent(component, chosenFolders());
+}
+
+bool InstallerModel::removeComponent(Step component, const ComponentFolders& folders) {
     const QString title = componentTitle(component);
     QString folder;    // the folder the component is removed from, locked throughout
     QStringList names; // its items there
     std::optional<ScopedFolderAccess> access;
     if (component == Step::installXPPython || component == Step::installPI) {
-        const std::optional<QString> xplane = xplanePath();
+        const std::optional<QString>& xplane = folders.xplane;
         if (!xplane)
             throw InstallerError::installer(10, u"X\u2011Plane folder not set"_s);
         access.emplace(*this, *xplane);
@@ -252,7 +282,7 @@ bool InstallerModel::removeComponent(Step component) {
             names = {pluginFileName, capabilitiesFileName, versionFileName};
         }
     } else {
-        const std::optional<QString> plugins = touchPortalPlugins();
+        const std::optional<QString>& plugins = folders.touchPortal;
         if (!plugins)
             throw InstallerError::installer(12, u"Touch Portal plugins folder not set"_s);
         folder = *plugins;
@@ -281,7 +311,7 @@ bool InstallerModel::removeComponent(Step component) {
                 title, shownPath(folder)));
             return false;
         }
-        refuseIfInUse(component);
+        refuseIfInUse(component, folders);
         logLine(u"\u2022 Removing %1 from %2\u2026"_s.arg(title, shownPath(folder)));
         // All of the component's items leave together, or none does.
         const QStringList removed =

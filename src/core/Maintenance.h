@@ -27,3 +27,13 @@ QString componentTitle(Step component);
 // One line for a checked component: "XPPython3: matches v4.3.0",
 // "XPPython3: 2 missing, 1 changed" or "XPPython3: not installed".
 QString checkSummary(Step component, const ComponentCheck& check);
+
+// The same finding as a verdict shown beside the component: "Matches v4.3.0",
+// "2 missing, 1 changed" or "Not installed".
+QString checkVerdict(const ComponentCheck& check);
+
+// Whether a checked component is there but differs from the bundle, so that
+// installing it again puts it right.
+inline bool isDamaged(const ComponentCheck& check) {
+    return check.installed && !check.matches();
+}

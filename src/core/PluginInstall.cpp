@@ -37,11 +37,14 @@ void ensurePythonPluginsFolder(const QString& folder) {
 } // namespace
 
 void InstallerModel::installXPlanePI() {
-    const std::optional<QString> xplane = xplanePath();
+    installXPlanePI(xplanePath());
+}
+
+void InstallerModel::installXPlanePI(const std::optional<QString>& xplane) {
     if (!xplane)
         throw InstallerError::installer(11, u"X\u2011Plane folder not set"_s);
     ScopedFolderAccess access(*this, *xplane);
-    refuseIfInUse(Step::installPI);
+    refuseIfInUse(Step::installPI, {xplane, std::nullopt});
 
     const std::optional<QString> resources = m_bundle.resourcesPath();
     if (!resources)
@@ -91,10 +94,12 @@ void InstallerModel::installXPlanePI() {
     // The version record is the installer's own, never a download.
     removeQuarantineNative(childPath(pythonPlugins, u"version.json"_s));
 
-    // The model reports what the PythonPlugins folder holds, also after a fallback.
-    m_queues->postMain([this, pythonPlugins] {
-        setPiPresent(QFileInfo::exists(childPath(pythonPlugins, u"PI_C172TouchPortal.py"_s)));
-        setInstalledPI_Version(readVersionKey(u"pi_plugin"_s, pythonPlugins));
-    });
+    // The model reports what the PythonPlugins folder holds, also after a
+    // fallback; a folder the pages do not show is not reported.
+    if (xplane == xplanePath())
+        m_queues->postMain([this, pythonPlugins] {
+            setPiPresent(QFileInfo::exists(childPath(pythonPlugins, u"PI_C172TouchPortal.py"_s)));
+            setInstalledPI_Version(readVersionKey(u"pi_plugin"_s, pythonPlugins));
+        });
     refreshInstalledStates();
 }

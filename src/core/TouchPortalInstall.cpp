@@ -10,10 +10,13 @@
 using namespace Qt::StringLiterals;
 
 void InstallerModel::installTPPlugin() {
-    const std::optional<QString> plugins = touchPortalPlugins();
+    installTPPlugin(touchPortalPlugins());
+}
+
+void InstallerModel::installTPPlugin(const std::optional<QString>& plugins) {
     if (!plugins)
         throw InstallerError::installer(12, u"Touch Portal plugins folder not set"_s);
-    refuseIfInUse(Step::installTP);
+    refuseIfInUse(Step::installTP, {std::nullopt, plugins});
     const std::optional<QString> resources = m_bundle.resourcesPath();
     if (!resources)
         throw InstallerError::installer(92, u"Bundle resources not available"_s);
@@ -55,8 +58,9 @@ void InstallerModel::installTPPlugin() {
         codeSignIfNeeded(executable);
     }
 
-    m_queues->postMain([this, pluginFolder] {
-        setInstalledTP_Version(readVersionKey(u"touchportal_plugin"_s, pluginFolder));
-    });
+    if (plugins == touchPortalPlugins())
+        m_queues->postMain([this, pluginFolder] {
+            setInstalledTP_Version(readVersionKey(u"touchportal_plugin"_s, pluginFolder));
+        });
     refreshInstalledStates();
 }

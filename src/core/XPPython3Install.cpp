@@ -10,11 +10,14 @@
 using namespace Qt::StringLiterals;
 
 void InstallerModel::installXPPython3() {
-    const std::optional<QString> xplane = xplanePath();
+    installXPPython3(xplanePath());
+}
+
+void InstallerModel::installXPPython3(const std::optional<QString>& xplane) {
     if (!xplane)
         throw InstallerError::installer(10, u"X\u2011Plane folder not set"_s);
     ScopedFolderAccess access(*this, *xplane);
-    refuseIfInUse(Step::installXPPython);
+    refuseIfInUse(Step::installXPPython, {xplane, std::nullopt});
 
     const std::optional<QString> resources = m_bundle.resourcesPath();
     if (!resources)

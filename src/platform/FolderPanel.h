@@ -16,6 +16,9 @@ public:
     virtual ~FolderPanel() = default;
 
     // Blocks until the user answers. confirmText labels the button that
-    // accepts the choice. None when the user cancels or chooses nothing.
-    virtual std::optional<QString> chooseFolder(const QString& confirmText) = 0;
+    // accepts the choice; chosenSoFar is the folder chosen for this question
+    // before, where the panel opens. None when the user cancels or chooses
+    // nothing.
+    virtual std::optional<QString> chooseFolder(const QString& confirmText,
+                                                const std::optional<QString>& chosenSoFar) = 0;
 };

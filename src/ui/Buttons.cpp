@@ -4,7 +4,6 @@
 #include "Theme.h"
 
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QPainter>
 
 VNPrimaryButtonStyle::VNPrimaryButtonStyle() {
@@ -118,16 +117,6 @@ QSize VNToggle::sizeHint() const {
                  std::max(toggleBox, metrics.height()) + 2 * toggleMargin);
 }
 
-void VNToggle::keyPressEvent(QKeyEvent* event) {
-    // Return and Enter switch a focused toggle, as Space does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 bool VNToggle::hitButton(const QPoint& position) const {
     return rect().contains(position);
 }
@@ -135,7 +124,9 @@ bool VNToggle::hitButton(const QPoint& position) const {
 void VNToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown())
+    if (!isEnabled())
+        painter.setOpacity(VNButton::disabledOpacity);
+    else if (isDown())
         painter.setOpacity(VNButtonStyle::pressedOpacity);
     const QRectF box(toggleMargin + 0.5, (height() - toggleBox) / 2.0 + 0.5, toggleBox - 1,
                      toggleBox - 1);

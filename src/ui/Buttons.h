@@ -66,7 +66,8 @@ private:
 };
 
 // The on/off control of the review page: a rounded box, filled with the
-// accent and ticked when on, with its label beside it.
+// accent and ticked when on, with its label beside it. Space switches it;
+// Return is left to the window's default button, as on any check box.
 class VNToggle : public QAbstractButton {
     Q_OBJECT
 
@@ -78,6 +79,5 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool hitButton(const QPoint& position) const override;
 };

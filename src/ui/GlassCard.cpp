@@ -143,8 +143,7 @@ CardShadow::CardShadow(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    // Decoration: an unnamed graphic, which screen readers pass over.
-    setAccessibleRole(this, QAccessible::Graphic);
+    hideFromAssistiveTechnology(this);
 }
 
 void CardShadow::paintEvent(QPaintEvent*) {

@@ -54,8 +54,10 @@ LocationsPage::LocationsPage(InstallerModel& model, QWidget* parent)
     column->setSpacing(14);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(makeLabel(u"Locations"_s, VNTextStyle::headline, VNTheme::primary(),
-                                  u"locationsTitle"_s, this));
+    QLabel* title = makeLabel(u"Locations"_s, VNTextStyle::headline, VNTheme::primary(),
+                              u"locationsTitle"_s, this);
+    setHeading(title);
+    titleRow->addWidget(title);
     titleRow->addStretch(1);
     m_spinner->setObjectName(u"locationsSpinner"_s);
     titleRow->addWidget(m_spinner);
@@ -68,8 +70,8 @@ LocationsPage::LocationsPage(InstallerModel& model, QWidget* parent)
         makeFolderCard(u"xplane"_s, u"X\u2011Plane"_s, u"Example: "_s + xplaneFolderExample());
     m_touchPortal = makeFolderCard(u"tp"_s, u"Touch Portal \u2013 Plugins folder"_s,
                                    u"Example: "_s + touchPortalPluginsExample());
-    connect(m_xplane.browse, &QPushButton::clicked, &m_model, &InstallerModel::pickXPlane);
-    connect(m_touchPortal.browse, &QPushButton::clicked, &m_model, &InstallerModel::pickTP);
+    connect(m_xplane.browse, &QPushButton::clicked, this, [this] { browse(true); });
+    connect(m_touchPortal.browse, &QPushButton::clicked, this, [this] { browse(false); });
     column->addWidget(m_xplane.card);
     column->addWidget(m_touchPortal.card);
     column->addStretch(1);
@@ -93,8 +95,9 @@ LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, cons
     card.path->setObjectName(key + u"Path"_s);
     VNTheme::styleText(card.path, VNTextStyle::caption, VNTheme::secondary());
     texts->addWidget(card.path);
+    // Wraps in a narrow window rather than widen the card beyond it.
     card.example = makeLabel(example, VNTextStyle::caption2, VNTheme::secondary(),
-                             key + u"Example"_s, content);
+                             key + u"Example"_s, content, true);
     QFont italic = card.example->font();
     italic.setItalic(true);
     card.example->setFont(italic);
@@ -154,6 +157,24 @@ void LocationsPage::refresh(InstallerModel::Field field) {
     default:
         break;
     }
+}
+
+void LocationsPage::browse(bool xplane) {
+    const InstallerModel::Field field =
+        xplane ? InstallerModel::Field::xplanePath : InstallerModel::Field::touchPortalPlugins;
+    bool chosen = false;
+    const QMetaObject::Connection watching = connect(
+        &m_model, &InstallerModel::changed, this, [&chosen, field](InstallerModel::Field changed) {
+            if (changed == field)
+                chosen = true;
+        });
+    if (xplane)
+        m_model.pickXPlane();
+    else
+        m_model.pickTP();
+    disconnect(watching);
+    if (chosen)
+        Q_EMIT folderChosen();
 }
 
 void LocationsPage::rescan() {

@@ -18,6 +18,10 @@ public:
     void refreshAll() override;
     void refresh(InstallerModel::Field field) override;
 
+Q_SIGNALS:
+    // "Browse…" gave a folder.
+    void folderChosen();
+
 private:
     struct FolderCard {
         QString title;
@@ -30,6 +34,9 @@ private:
     FolderCard makeFolderCard(const QString& key, const QString& title, const QString& example);
     static void show(const FolderCard& card, const std::optional<QString>& path, bool detected);
     void rescan();
+    // Asks for the X-Plane folder, or the Touch Portal plugins folder;
+    // folderChosen() follows when the panel gave one.
+    void browse(bool xplane);
 
     VNSpinner* m_spinner;
     QPushButton* m_rescan;

@@ -24,6 +24,27 @@ constexpr int lineGap = 6;
 bool isInstallStep(Step step) {
     return step == Step::installXPPython || step == Step::installPI || step == Step::installTP;
 }
+
+// Inserts a line of the log, its marks in a colour emoji font so that they
+// look alike everywhere.
+void insertLine(QTextCursor& cursor, const QString& line) {
+    QTextCharFormat emoji;
+    emoji.setFontFamilies(VNTheme::emojiFamilies());
+    const QTextCharFormat plain;
+    QString run;
+    bool runIsEmoji = false;
+    for (const char32_t character : line.toUcs4()) {
+        const bool isEmoji = VNTheme::isEmoji(character);
+        if (isEmoji != runIsEmoji && !run.isEmpty()) {
+            cursor.insertText(run, runIsEmoji ? emoji : plain);
+            run.clear();
+        }
+        runIsEmoji = isEmoji;
+        run += QString::fromUcs4(&character, 1);
+    }
+    if (!run.isEmpty())
+        cursor.insertText(run, runIsEmoji ? emoji : plain);
+}
 } // namespace
 
 // The failure message. It wraps, and once it is longer than a few lines it
@@ -124,7 +145,7 @@ void LogView::append(const QStringList& lines, qsizetype from) {
     for (qsizetype i = from; i < lines.size(); ++i) {
         if (i > 0)
             cursor.insertBlock(spaced);
-        cursor.insertText(lines.at(i));
+        insertLine(cursor, lines.at(i));
     }
     cursor.endEditBlock();
     m_shownCount = lines.size();
@@ -167,6 +188,7 @@ ProgressPage::ProgressPage(InstallerModel& model, QWidget* parent)
     auto* progress = new QVBoxLayout;
     progress->setSpacing(6);
     progress->setContentsMargins(0, 0, 0, 6);
+    setHeading(m_stage);
     progress->addWidget(m_stage);
     m_bar->setObjectName(u"progressBar"_s);
     progress->addWidget(m_bar);
@@ -209,9 +231,9 @@ void ProgressPage::showLabel() {
     // still holds the failed one.
     const QString& label = m_model.stageLabel();
     const Step step = m_model.currentStep();
-    m_stage->setText(label.isEmpty()       ? u"Installing\u2026"_s
-                     : isInstallStep(step) ? stepTitle(step)
-                                           : label);
+    setHeadingText(label.isEmpty()       ? u"Installing\u2026"_s
+                   : isInstallStep(step) ? stepTitle(step)
+                                         : label);
     m_bar->setAccessibleName(m_stage->text());
 }
 

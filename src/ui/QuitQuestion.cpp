@@ -1,5 +1,7 @@
 #include "QuitQuestion.h"
 
+#include "MessageBoxes.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,5 +25,6 @@ QMessageBox* makeQuitWhileInstallingQuestion(QWidget* window) {
     question->setDefaultButton(keep);
     question->setEscapeButton(keep);
     question->setAttribute(Qt::WA_DeleteOnClose);
+    styleMessageBox(question);
     return question;
 }

@@ -35,8 +35,10 @@ ReviewPage::ReviewPage(InstallerModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(
-        makeLabel(u"Review"_s, VNTextStyle::headline, VNTheme::primary(), u"reviewTitle"_s, this));
+    QLabel* title =
+        makeLabel(u"Review"_s, VNTextStyle::headline, VNTheme::primary(), u"reviewTitle"_s, this);
+    setHeading(title);
+    column->addWidget(title);
     column->addWidget(m_xppython);
     column->addWidget(m_plugin);
     column->addWidget(m_touchPortal);

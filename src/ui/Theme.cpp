@@ -129,6 +129,18 @@ QFont font(VNTextStyle style) {
     return font;
 }
 
+QStringList emojiFamilies() {
+    return {u"Noto Color Emoji"_s, u"Segoe UI Emoji"_s, u"Apple Color Emoji"_s};
+}
+
+bool isEmoji(char32_t character) {
+    return (character >= 0x2600 && character <= 0x27BF) ||   // symbols and dingbats
+           (character >= 0x2B00 && character <= 0x2BFF) ||   // stars, squares, arrows
+           (character >= 0x1F000 && character <= 0x1FAFF) || // pictographs
+           character == 0xFE0F || character == 0x200D ||     // presentation, joiner
+           character == 0x20E3;                              // keycap
+}
+
 QPalette palette() {
     QPalette palette;
     const QColor base(0x16, 0x22, 0x3A);

@@ -57,6 +57,14 @@ QColor failure();
 
 QFont font(VNTextStyle style);
 
+// The colour emoji fonts the theme asks for, the first one a system has
+// being used: a text font may have monochrome shapes of its own for a few of
+// the marks the log uses (⚠), which would then look unlike the others.
+QStringList emojiFamilies();
+// Whether the character is drawn from the emoji fonts: the pictographs and
+// the modifiers and joiners that belong to them.
+bool isEmoji(char32_t character);
+
 // A dark palette whose highlight is the accent, so standard controls (check
 // boxes, selections, focus) match the theme.
 QPalette palette();

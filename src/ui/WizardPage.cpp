@@ -9,6 +9,22 @@ WizardPage::WizardPage(InstallerModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model) {}
 
+QString WizardPage::heading() const {
+    return m_heading ? m_heading->text() : QString();
+}
+
+void WizardPage::setHeading(QLabel* label) {
+    m_heading = label;
+    showAsHeading(label);
+}
+
+void WizardPage::setHeadingText(const QString& text) {
+    if (m_heading->text() == text)
+        return;
+    m_heading->setText(text);
+    showAsHeading(m_heading);
+}
+
 QLabel* makeLabel(const QString& text, VNTextStyle style, const QColor& color,
                   const QString& objectName, QWidget* parent, bool wrap) {
     auto* label = new QLabel(text, parent);
@@ -49,7 +65,7 @@ void setVisibleKeepingFocus(QWidget* control, bool visible) {
 VNDivider::VNDivider(QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(1);
-    setAccessibleRole(this, QAccessible::Separator);
+    hideFromAssistiveTechnology(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -21,8 +21,20 @@ public:
     // Shows the change of one published field.
     virtual void refresh(InstallerModel::Field field) = 0;
 
+    // The page's title as it reads now; assistive technology reads it as
+    // the page's heading.
+    QString heading() const;
+
 protected:
+    // Makes the label the page's heading.
+    void setHeading(QLabel* label);
+    // Shows a new text in the heading.
+    void setHeadingText(const QString& text);
+
     InstallerModel& m_model;
+
+private:
+    QLabel* m_heading = nullptr;
 };
 
 // A label in one of the theme's text styles and colours, with an object name

@@ -99,7 +99,8 @@ public:
         : QWidget(parent)
         , m_icon(std::move(icon)) {
         setFixedSize(side + reach.left() + reach.right(), side + reach.top() + reach.bottom());
-        setAccessibleRole(this, QAccessible::Graphic, u"Vantelo"_s);
+        // The product's title stands beside it.
+        hideFromAssistiveTechnology(this);
     }
 
 protected:
@@ -250,7 +251,12 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
 
     auto* frame = new WindowContent;
     frame->setObjectName(u"windowContent"_s);
-    frame->setMinimumSize(minimumWidth, minimumHeight);
+    m_frame = frame;
+    // Only the height: on a screen narrower than the minimum width the
+    // content takes the window's width, down to what its pages need, so
+    // that nothing scrolls sideways on a screen of 640 points or more.
+    // Below the minimum height the header gives up its padding first.
+    frame->setMinimumHeight(leastContentHeight);
     auto* root = new QVBoxLayout(frame);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -258,7 +264,7 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     root->addWidget(new VNDivider(this));
 
     auto* mainRow = new QHBoxLayout;
-    mainRow->setContentsMargins(16, 16, 16, 16);
+    mainRow->setContentsMargins(mainRowPadding, mainRowPadding, mainRowPadding, mainRowPadding);
     mainRow->setSpacing(16);
     mainRow->addWidget(makeSidebar());
     mainRow->addWidget(makeContent(), 1);
@@ -283,6 +289,7 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(0, 0, 0, 0);
     window->addWidget(scroll);
+    m_announcer = new Announcer(this);
     setMinimumSize(minimumSizeFor(screen()->availableGeometry().size()));
 
     connect(&m_model, &InstallerModel::changed, this, [this](InstallerModel::Field field) {
@@ -294,8 +301,11 @@ WizardView::WizardView(InstallerModel& model, QWidget* parent)
     });
     showSidebarRows();
     showStep();
+    // The first page is read with the window that opens.
+    m_announcedHeading = page(*m_shownPage)->heading();
     setTabOrder(m_back, m_forward);
     setTabOrder(m_forward, m_close);
+    fitHeader();
     resize(initialSize(screen()->availableGeometry().size()));
 }
 
@@ -348,6 +358,8 @@ void WizardView::closeEvent(QCloseEvent* event) {
         if (button->objectName() == u"quitAfterStepButton"_s)
             quitAfterCurrentStep();
     });
+    // Once the install has ended there is nothing left to decide.
+    connect(&m_model, &InstallerModel::installEnded, m_quitQuestion, &QMessageBox::reject);
     m_quitQuestion->open();
 }
 
@@ -390,11 +402,8 @@ WizardView::PageKind WizardView::pageFor(Step step) {
 QWidget* WizardView::makeHeader() {
     auto* header = new HeaderBand(this);
     header->setObjectName(u"header"_s);
+    m_header = header;
     auto* row = new QHBoxLayout(header);
-    // The icon's widget carries room for its shadow; the padding around the
-    // icon itself is 12 at the sides and 44 above and below.
-    constexpr QMargins shadow = AppIconView::reach;
-    row->setContentsMargins(12 - shadow.left(), 44 - shadow.top(), 12, 44 - shadow.bottom());
     row->setSpacing(6);
 
     auto* icon = new AppIconView(applicationIcon(m_model), header);
@@ -420,8 +429,43 @@ QWidget* WizardView::makeHeader() {
     return header;
 }
 
+void WizardView::fitHeader() {
+    if (!m_footer)
+        return; // still being built
+    // What the rows below ask for: the sidebar card with every row and button
+    // in view, the main row's padding, the footer and the two dividers.
+    // Its rows may just have been rebuilt: measured afresh. The stretch below
+    // its buttons, and the spacing before it, need no room.
+    auto* sidebar = static_cast<QBoxLayout*>(m_sidebarContent->layout());
+    sidebar->invalidate();
+    const int sidebarHeight = m_sidebarContent->sizeHint().height() - sidebar->spacing();
+    const int below = 2 * mainRowPadding + sidebarHeight + 2 * GlassCard::padding +
+                      m_footer->sizeHint().height() + 2;
+    const int room = std::max(height(), static_cast<int>(leastContentHeight)) - below;
+    const int padding =
+        std::clamp((room - AppIconView::side) / 2, int(leastHeaderPadding), int(headerPadding));
+    // The icon's widget carries room for its shadow; the padding around the
+    // icon itself is 12 at the sides.
+    constexpr QMargins shadow = AppIconView::reach;
+    const QMargins margins(12 - shadow.left(), std::max(0, padding - shadow.top()), 12,
+                           std::max(0, padding - shadow.bottom()));
+    if (m_header->layout()->contentsMargins() != margins)
+        m_header->layout()->setContentsMargins(margins);
+    // Where even that leaves too little room, the window scrolls rather than
+    // the sidebar: its buttons stay in view with every step listed.
+    const int needed = below + margins.top() + margins.bottom() + AppIconView::side +
+                       AppIconView::reach.top() + AppIconView::reach.bottom();
+    m_frame->setMinimumHeight(std::max(int(leastContentHeight), needed));
+}
+
+void WizardView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeader();
+}
+
 QWidget* WizardView::makeSidebar() {
     auto* content = new QWidget;
+    m_sidebarContent = content;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -438,12 +482,6 @@ QWidget* WizardView::makeSidebar() {
     logs->setObjectName(u"openLogsButton"_s);
     connect(logs, &QPushButton::clicked, this, &WizardView::openLogsFolder);
     column->addWidget(logs, 0, Qt::AlignLeft);
-    m_logsProblem = makeLabel(QString(), VNTextStyle::caption, VNTheme::secondary(),
-                              u"logsProblem"_s, content, true);
-    m_logsProblem->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                           Qt::TextSelectableByKeyboard);
-    m_logsProblem->hide();
-    column->addWidget(m_logsProblem);
     auto* maintenance = new VNButton(u"Maintenance\u2026"_s, VNSecondaryButtonStyle(), content);
     maintenance->setObjectName(u"maintenanceButton"_s);
     connect(maintenance, &QPushButton::clicked, this, [this] {
@@ -457,6 +495,13 @@ QWidget* WizardView::makeSidebar() {
     connect(&m_model, &InstallerModel::changed, maintenance, followModel);
     followModel();
     column->addWidget(maintenance, 0, Qt::AlignLeft);
+    // Below both buttons: however long the message, it pushes neither away.
+    m_logsProblem = makeLabel(QString(), VNTextStyle::caption, VNTheme::secondary(),
+                              u"logsProblem"_s, content, true);
+    m_logsProblem->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
+    m_logsProblem->hide();
+    column->addWidget(m_logsProblem);
     column->addStretch(1);
 
     // With every step listed, the sidebar at the window's minimum height
@@ -478,6 +523,7 @@ QWidget* WizardView::makeContent() {
     m_welcome->setObjectName(u"welcomePage"_s);
     m_locations = new LocationsPage(m_model, m_pages);
     m_locations->setObjectName(u"locationsPage"_s);
+    connect(m_locations, &LocationsPage::folderChosen, this, &WizardView::folderChosen);
     m_review = new ReviewPage(m_model, m_pages);
     m_review->setObjectName(u"reviewPage"_s);
     m_progress = new ProgressPage(m_model, m_pages);
@@ -512,10 +558,13 @@ QWidget* WizardView::makeContent() {
 QWidget* WizardView::makeFooter() {
     auto* footer = new QWidget(this);
     footer->setObjectName(u"footer"_s);
+    m_footer = footer;
     auto* row = new QHBoxLayout(footer);
-    // The buttons' focus-ring margin is part of the padding.
+    // The buttons' focus-ring margin is part of the padding. At the sides the
+    // buttons line up with the cards' edges above them.
+    constexpr int side = mainRowPadding - VNButton::focusMargin;
     constexpr int padding = 12 - VNButton::focusMargin;
-    row->setContentsMargins(padding, padding, padding, padding);
+    row->setContentsMargins(side, padding, side, padding);
 
     m_back = new VNButton(u"Back"_s, VNSecondaryButtonStyle(), footer);
     m_back->setObjectName(u"backButton"_s);
@@ -546,6 +595,14 @@ void WizardView::paintEvent(QPaintEvent*) {
 }
 
 void WizardView::keyPressEvent(QKeyEvent* event) {
+    // As the window's close box: during an install it asks first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        event->accept();
+        return;
+    }
+    // What reaches the window is a key no control took: a button presses
+    // itself on Return, a check box takes only Space.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         QPushButton* main = activeForward();
         if (main->isVisible() && main->isEnabled())
@@ -638,8 +695,12 @@ void WizardView::modelChanged(InstallerModel::Field field) {
     default:
         break;
     }
-    if (m_shownPage)
-        page(*m_shownPage)->refresh(field);
+    if (m_shownPage) {
+        WizardPage* shown = page(*m_shownPage);
+        shown->refresh(field);
+        if (shown->heading() != m_announcedHeading)
+            announceHeadingLater();
+    }
 }
 
 void WizardView::showStep() {
@@ -666,6 +727,7 @@ void WizardView::showSidebarRows() {
         m_stepRows->addWidget(row);
     }
     markSidebar();
+    fitHeader();
 }
 
 void WizardView::markSidebar() {
@@ -736,6 +798,7 @@ void WizardView::showPage(PageKind kind) {
             setFocus(Qt::OtherFocusReason);
     }
     m_pages->setCurrentWidget(shown);
+    announceHeadingLater();
 
     // What is installed is read again from the folders chosen now: a folder
     // may have been picked, or changed on disk, since it was last read.
@@ -754,6 +817,39 @@ void WizardView::showPage(PageKind kind) {
             },
             Qt::QueuedConnection);
     }
+}
+
+void WizardView::announceHeadingLater() {
+    if (m_headingAnnouncementQueued)
+        return;
+    m_headingAnnouncementQueued = true;
+    // After the focus has moved, so that what it reads on arrival does not cut the heading short.
+    QMetaObject::invokeMethod(this, &WizardView::announceHeading, Qt::QueuedConnection);
+}
+
+void WizardView::announceHeading() {
+    m_headingAnnouncementQueued = false;
+    const QString heading = page(m_shownPage.value_or(PageKind::welcome))->heading();
+    if (heading == m_announcedHeading)
+        return;
+    m_announcedHeading = heading;
+    if (isVisible())
+        m_announcer->announce(heading);
+}
+
+void WizardView::folderChosen() {
+    if (m_forward->isVisible() && m_forward->isEnabled())
+        m_forward->setFocus(Qt::OtherFocusReason);
+}
+
+bool WizardView::takeMode(Mode mode) {
+    const Step step = m_model.currentStep();
+    const bool beforeInstalling =
+        step == Step::welcome || step == Step::choosePaths || step == Step::review;
+    if (!beforeInstalling || m_model.isInstalling())
+        return false;
+    m_model.setMode(mode);
+    return true;
 }
 
 void WizardView::forwardPressed() {

@@ -7,6 +7,7 @@
 
 #include <array>
 
+class Announcer;
 class DonePage;
 class LocationsPage;
 class QMessageBox;
@@ -32,6 +33,16 @@ public:
 
     static constexpr int minimumWidth = 760;
     static constexpr int minimumHeight = 560;
+    // Around the sidebar and the content card.
+    static constexpr int mainRowPadding = 16;
+    // Above and below the header's icon where the window has room for it,
+    // and the least it shrinks to where it has not.
+    static constexpr int headerPadding = 44;
+    static constexpr int leastHeaderPadding = 8;
+    // The least height of the window's content before the window scrolls:
+    // the minimum height, less the header padding it can give up.
+    static constexpr int leastContentHeight =
+        minimumHeight - 2 * (headerPadding - leastHeaderPadding);
 
     // The small framed status label ("Detected").
     static QWidget* tag(const QString& text, QWidget* parent = nullptr);
@@ -43,6 +54,11 @@ public:
     static bool backEnabled(const InstallerModel& model);
 
     InstallerModel& model() const { return m_model; }
+
+    // Takes the components that a later launch asked for (a mode option or a
+    // program name picking one), unless an install has started in this
+    // window; true when taken.
+    bool takeMode(Mode mode);
 
     // The least window size on a screen with this available area: 760 × 560
     // wherever the screen has room for it; where it has not, the screen's
@@ -65,6 +81,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Closing during an install asks first; see quitAfterCurrentStep().
     void closeEvent(QCloseEvent* event) override;
 
@@ -73,6 +90,10 @@ private:
     static PageKind pageFor(Step step);
 
     QWidget* makeHeader();
+    // Gives the header the padding the window has room for: what the rows
+    // below it need comes first, so that the sidebar shows all of its rows
+    // and buttons wherever the window can.
+    void fitHeader();
     QWidget* makeSidebar();
     QWidget* makeContent();
     QWidget* makeFooter();
@@ -90,6 +111,13 @@ private:
     // The footer button that moves on: Close on the last step, otherwise the
     // forward button.
     QPushButton* activeForward() const;
+    // Reads out the heading of the page on screen when it has changed since
+    // it was last read, once the change that brought it has been shown.
+    void announceHeadingLater();
+    void announceHeading();
+    // After a folder was chosen in the folder panel: on to the forward button
+    // when it has become available.
+    void folderChosen();
     // Puts the keyboard focus where the next key press is expected when the
     // control that held it has been disabled or hidden: on the forward
     // button, else on the page's first control, else on the page itself
@@ -103,6 +131,10 @@ private:
     InstallerModel& m_model;
 
     VNSpinner* m_headerSpinner = nullptr;
+    QWidget* m_frame = nullptr;
+    QWidget* m_header = nullptr;
+    QWidget* m_sidebarContent = nullptr;
+    QWidget* m_footer = nullptr;
     QVBoxLayout* m_stepRows = nullptr;
     QList<Step> m_shownSidebarSteps;
     QStackedWidget* m_pages = nullptr;
@@ -122,6 +154,9 @@ private:
     bool m_shownOnce = false;
     QPointer<QMessageBox> m_quitQuestion;
     bool m_quitting = false;
+    Announcer* m_announcer = nullptr;
+    QString m_announcedHeading;
+    bool m_headingAnnouncementQueued = false;
 };
 
 // Stable identifiers of the steps, for object names.

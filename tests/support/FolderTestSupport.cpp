@@ -4,8 +4,11 @@
 
 using namespace Qt::StringLiterals;
 
-std::optional<QString> ScriptedFolderPanel::chooseFolder(const QString& confirmText) {
+std::optional<QString>
+ScriptedFolderPanel::chooseFolder(const QString& confirmText,
+                                  const std::optional<QString>& chosenSoFar) {
     confirmTexts.append(confirmText);
+    chosenBefore.append(chosenSoFar);
     const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
     if (answer.isEmpty())
         return std::nullopt;

@@ -10,8 +10,10 @@ class ScriptedFolderPanel final : public FolderPanel {
 public:
     QStringList answers;
     QStringList confirmTexts;
+    QList<std::optional<QString>> chosenBefore;
 
-    std::optional<QString> chooseFolder(const QString& confirmText) override;
+    std::optional<QString> chooseFolder(const QString& confirmText,
+                                        const std::optional<QString>& chosenSoFar) override;
 };
 
 struct FolderModelUnderTest : ModelUnderTest {
