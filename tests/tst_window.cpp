@@ -766,7 +766,8 @@ void WindowTest::closingDuringAnInstallAsksFirst() {
     // that this blocked thread never gives).
     {
         SingleWindow nextLaunch;
-        QCOMPARE(nextLaunch.claim(std::chrono::seconds(1)), SingleWindow::Claim::mine);
+        QCOMPARE(nextLaunch.claim(std::nullopt, std::chrono::seconds(1)),
+                 SingleWindow::Claim::mine);
     }
     QVERIFY(!view.isVisible());
 
