@@ -429,6 +429,7 @@ private Q_SLOTS:
     void keysDoWhatUsersExpect();
     void escapeLeavesAsTheCloseBoxDoes();
     void browseMovesOnToNext();
+    void aDoubtfulXPlaneFolderIsNamed();
     void laterLaunchChoosesBeforeTheInstall();
     void donePageSaysWhatIsTrue_data();
     void donePageSaysWhatIsTrue();
@@ -1503,6 +1504,37 @@ void WindowTest::browseMovesOnToNext() {
     QCOMPARE(QApplication::focusWidget()->objectName(), u"forwardButton"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w.model->currentStep(), Step::review);
+}
+
+// A folder chosen as X-Plane's that does not look like an installation is
+// kept, and the locations card and the review page say what is doubtful; a
+// real one shows X-Plane's version instead.
+void WindowTest::aDoubtfulXPlaneFolderIsNamed() {
+    QTemporaryDir emptyFolder;
+    QTemporaryDir xplane;
+    QDir().mkpath(xplane.path() + u"/Resources/plugins"_s);
+    writeFile(xplane.path() + u"/Log.txt"_s, "Log.txt for X-Plane 12.1.4 (build 121409)\n");
+    Window w({emptyFolder.path(), xplane.path()});
+    w.model->setCurrentStep(Step::choosePaths);
+    QVERIFY(!w.shown(u"xplaneNote"_s));
+
+    const QString doubt = u"\u26A0\uFE0F This folder does not look like an X\u2011Plane 12 "
+                          u"installation (no Resources/plugins)."_s;
+    w.find<QPushButton>(u"xplaneBrowseButton"_s)->click();
+    QCOMPARE(w.model->xplanePath(), emptyFolder.path());
+    QVERIFY(w.shown(u"xplaneNote"_s));
+    QCOMPARE(w.text(u"xplaneNote"_s), doubt);
+    QTRY_VERIFY(w.model->log().contains(doubt));
+    w.model->setCurrentStep(Step::review);
+    QVERIFY(w.shown(u"reviewXPlaneNote"_s));
+    QCOMPARE(w.text(u"reviewXPlaneNote"_s), doubt);
+    checkAndSaveScreenshot(*w.view, u"review-doubtful-xplane"_s);
+
+    w.model->setCurrentStep(Step::choosePaths);
+    w.find<QPushButton>(u"xplaneBrowseButton"_s)->click();
+    QCOMPARE(w.text(u"xplaneNote"_s), u"X\u2011Plane 12.1.4"_s);
+    w.model->setCurrentStep(Step::review);
+    QVERIFY(!w.shown(u"reviewXPlaneNote"_s));
 }
 
 void WindowTest::laterLaunchChoosesBeforeTheInstall() {

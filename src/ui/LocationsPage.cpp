@@ -102,6 +102,11 @@ LocationsPage::FolderCard LocationsPage::makeFolderCard(const QString& key, cons
     italic.setItalic(true);
     card.example->setFont(italic);
     texts->addWidget(card.example);
+    // What the folder turned out to be (X-Plane's version, a doubt about it).
+    card.note = makeLabel(QString(), VNTextStyle::caption, VNTheme::primary(), key + u"Note"_s,
+                          content, true);
+    card.note->hide();
+    texts->addWidget(card.note);
     row->addLayout(texts, 1);
 
     card.tag = WizardView::tag(u"Detected"_s, content);
@@ -131,12 +136,26 @@ void LocationsPage::show(const FolderCard& card, const std::optional<QString>& p
     card.tag->setVisible(detected);
 }
 
+void LocationsPage::showXPlaneNote() {
+    QStringList lines;
+    if (m_model.xplanePath()) {
+        if (const std::optional<QString>& version = m_model.xplaneVersion())
+            lines.append(u"X\u2011Plane "_s + *version);
+        if (const std::optional<QString>& note = m_model.xplaneFolderNote())
+            lines.append(*note);
+    }
+    m_xplane.note->setText(lines.join(u'\n'));
+    m_xplane.note->setAccessibleName(lines.join(u' '));
+    m_xplane.note->setVisible(!lines.isEmpty());
+}
+
 void LocationsPage::refreshAll() {
     const bool busy = m_model.isBusy();
     m_spinner->setVisible(busy);
     setEnabledKeepingFocus(m_rescan, !busy);
     show(m_xplane, m_model.xplanePath(), m_model.xplaneDetected());
     show(m_touchPortal, m_model.touchPortalPlugins(), m_model.tpDetected());
+    showXPlaneNote();
 }
 
 void LocationsPage::refresh(InstallerModel::Field field) {
@@ -149,6 +168,11 @@ void LocationsPage::refresh(InstallerModel::Field field) {
     case Field::xplanePath:
     case Field::xplaneDetected:
         show(m_xplane, m_model.xplanePath(), m_model.xplaneDetected());
+        showXPlaneNote();
+        break;
+    case Field::xplaneFolderNote:
+    case Field::xplaneVersion:
+        showXPlaneNote();
         break;
     case Field::touchPortalPlugins:
     case Field::tpDetected:

@@ -28,11 +28,14 @@ private:
         GlassCard* card = nullptr;
         QLabel* path = nullptr;
         QLabel* example = nullptr;
+        QLabel* note = nullptr; // what the folder turned out to be (X-Plane's card)
         QWidget* tag = nullptr;
         QPushButton* browse = nullptr;
     };
     FolderCard makeFolderCard(const QString& key, const QString& title, const QString& example);
     static void show(const FolderCard& card, const std::optional<QString>& path, bool detected);
+    // X-Plane's version and what makes its folder doubtful, under its path.
+    void showXPlaneNote();
     void rescan();
     // Asks for the X-Plane folder, or the Touch Portal plugins folder;
     // folderChosen() follows when the panel gave one.

@@ -31,7 +31,9 @@ ReviewPage::ReviewPage(InstallerModel& model, QWidget* parent)
     , m_xppython(makeToggle(u"Install X\u2011Plane \u2013 XPPython3"_s, u"toggleXPPython"_s, this))
     , m_plugin(makeToggle(u"Install X\u2011Plane \u2013 Vantelo (PI)"_s, u"togglePI"_s, this))
     , m_touchPortal(makeToggle(u"Install Touch Portal Vantelo plugin"_s, u"toggleTP"_s, this))
-    , m_status(new StatusBlock(u"reviewStatus"_s, this)) {
+    , m_status(new StatusBlock(u"reviewStatus"_s, this))
+    , m_xplaneNote(makeLabel(QString(), VNTextStyle::caption, VNTheme::primary(),
+                             u"reviewXPlaneNote"_s, this, true)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -42,6 +44,7 @@ ReviewPage::ReviewPage(InstallerModel& model, QWidget* parent)
     column->addWidget(m_xppython);
     column->addWidget(m_plugin);
     column->addWidget(m_touchPortal);
+    column->addWidget(m_xplaneNote);
     column->addWidget(new VNDivider(this));
     column->addWidget(makeLabel(u"Detected status"_s, VNTextStyle::subheadline, VNTheme::primary(),
                                 u"reviewStatusTitle"_s, this));
@@ -59,6 +62,15 @@ void ReviewPage::refreshAll() {
     showFlag(m_plugin, m_model.doInstallPI());
     showFlag(m_touchPortal, m_model.doInstallTP());
     m_status->showModel(m_model);
+    showXPlaneNote();
+}
+
+void ReviewPage::showXPlaneNote() {
+    const std::optional<QString>& note = m_model.xplaneFolderNote();
+    const bool shown = note && m_model.xplanePath();
+    m_xplaneNote->setText(shown ? *note : QString());
+    m_xplaneNote->setAccessibleName(shown ? QString(*note).replace(u'\n', u' ') : QString());
+    m_xplaneNote->setVisible(shown);
 }
 
 void ReviewPage::refresh(InstallerModel::Field field) {
@@ -72,6 +84,11 @@ void ReviewPage::refresh(InstallerModel::Field field) {
         break;
     case Field::doInstallTP:
         showFlag(m_touchPortal, m_model.doInstallTP());
+        break;
+    case Field::xplaneFolderNote:
+    case Field::xplanePath:
+        showXPlaneNote();
+        m_status->refresh(m_model, field);
         break;
     default:
         m_status->refresh(m_model, field);

@@ -3,10 +3,11 @@
 #include "WizardPage.h"
 
 class QAbstractButton;
+class QLabel;
 class StatusBlock;
 
-// The components to install, as three toggles bound to the model, and what
-// is installed already.
+// The components to install, as three toggles bound to the model, what is
+// installed already, and what makes the X-Plane folder doubtful.
 class ReviewPage : public WizardPage {
     Q_OBJECT
 
@@ -17,8 +18,11 @@ public:
     void refresh(InstallerModel::Field field) override;
 
 private:
+    void showXPlaneNote();
+
     QAbstractButton* m_xppython;
     QAbstractButton* m_plugin;
     QAbstractButton* m_touchPortal;
     StatusBlock* m_status;
+    QLabel* m_xplaneNote; // what makes the X-Plane folder doubtful
 };
