@@ -1519,7 +1519,7 @@ void WindowTest::aDoubtfulXPlaneFolderIsNamed() {
     QVERIFY(!w.shown(u"xplaneNote"_s));
 
     const QString doubt = u"\u26A0\uFE0F This folder does not look like an X\u2011Plane 12 "
-                          u"installation (no Resources/plugins)."_s;
+                          u"installation (no %1)."_s.arg(shown(u"Resources/plugins"_s));
     w.find<QPushButton>(u"xplaneBrowseButton"_s)->click();
     QCOMPARE(w.model->xplanePath(), emptyFolder.path());
     QVERIFY(w.shown(u"xplaneNote"_s));
@@ -2222,7 +2222,7 @@ void WindowTest::maintenanceFindsRememberedFolders() {
     QTest::mouseClick(dialog->findChild<QPushButton*>(u"maintenanceRemove"_s), Qt::LeftButton);
     QVERIFY(cancelIsDefault);
     QVERIFY(dark);
-    QVERIFY(asked.contains(u"Vantelo Touch Portal plugin from "_s + pluginsFolder.path()));
+    QVERIFY(asked.contains(u"Vantelo Touch Portal plugin from "_s + shown(pluginsFolder.path())));
     QVERIFY(!asked.contains(u"XPPython3 from"_s));
     QTRY_VERIFY_WITH_TIMEOUT(!model->isBusy(), 20000);
     QCOMPARE(state(u"pi"_s), u"Not installed"_s);

@@ -438,7 +438,13 @@ void WizardView::fitHeader() {
     // its buttons, and the spacing before it, need no room.
     auto* sidebar = static_cast<QBoxLayout*>(m_sidebarContent->layout());
     sidebar->invalidate();
-    const int sidebarHeight = m_sidebarContent->sizeHint().height() - sidebar->spacing();
+    // Rows that wrap need the height they take at the sidebar's own width,
+    // which a plain size hint, made for a width of its own choosing, misses.
+    const int width = m_sidebarContent->width();
+    int contentHeight = m_sidebarContent->sizeHint().height();
+    if (sidebar->hasHeightForWidth() && width > 0)
+        contentHeight = std::max(contentHeight, sidebar->totalHeightForWidth(width));
+    const int sidebarHeight = contentHeight - sidebar->spacing();
     const int below = 2 * mainRowPadding + sidebarHeight + 2 * GlassCard::padding +
                       m_footer->sizeHint().height() + 2;
     const int room = std::max(height(), static_cast<int>(leastContentHeight)) - below;
