@@ -439,8 +439,14 @@ void WizardView::fitHeader() {
     auto* sidebar = static_cast<QBoxLayout*>(m_sidebarContent->layout());
     sidebar->invalidate();
     // Rows that wrap need the height they take at the sidebar's own width,
-    // which a plain size hint, made for a width of its own choosing, misses.
-    const int width = m_sidebarContent->width();
+    // which a plain size hint, made for a width of its own choosing, misses;
+    // measured as if a scroll bar took its share, so that room is never short.
+    int width = m_sidebarContent->width();
+    if (auto* scroll =
+            m_sidebarContent->parentWidget()
+                ? qobject_cast<QScrollArea*>(m_sidebarContent->parentWidget()->parentWidget())
+                : nullptr)
+        width = scroll->viewport()->width() - scroll->verticalScrollBar()->sizeHint().width();
     int contentHeight = m_sidebarContent->sizeHint().height();
     if (sidebar->hasHeightForWidth() && width > 0)
         contentHeight = std::max(contentHeight, sidebar->totalHeightForWidth(width));
