@@ -453,7 +453,8 @@ void WizardView::fitHeader() {
     const int sidebarHeight = contentHeight - sidebar->spacing();
     const int below = 2 * mainRowPadding + sidebarHeight + 2 * GlassCard::padding +
                       m_footer->sizeHint().height() + 2;
-    const int room = std::max(height(), static_cast<int>(leastContentHeight)) - below;
+    const int room =
+        std::max(height(), static_cast<int>(leastContentHeight)) - below - m_sidebarShortfall;
     const int padding =
         std::clamp((room - AppIconView::side) / 2, int(leastHeaderPadding), int(headerPadding));
     // The icon's widget carries room for its shadow; the padding around the
@@ -472,6 +473,7 @@ void WizardView::fitHeader() {
 
 void WizardView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    m_sidebarShortfall = 0;
     fitHeader();
 }
 
@@ -520,6 +522,14 @@ QWidget* WizardView::makeSidebar() {
     // scrolls rather than push the window beyond it.
     QScrollArea* scroll = scrollingInCard(content);
     scroll->setObjectName(u"sidebarScroll"_s);
+    // Should the rows still scroll once laid out, the header gives up that
+    // much more of its padding.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        if (max > 0) {
+            m_sidebarShortfall += max;
+            fitHeader();
+        }
+    });
     auto* card = new GlassCard(scroll, std::nullopt, this);
     card->setObjectName(u"sidebarCard"_s);
     card->setMinimumWidth(240);

@@ -134,6 +134,9 @@ private:
     QWidget* m_frame = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_sidebarContent = nullptr;
+    // What the sidebar still scrolled by after the header last fitted: its
+    // rows measured short (fonts differ), given to the header at the next fit.
+    int m_sidebarShortfall = 0;
     QWidget* m_footer = nullptr;
     QVBoxLayout* m_stepRows = nullptr;
     QList<Step> m_shownSidebarSteps;
