@@ -72,8 +72,19 @@ private:
         return found;
     }
 
+    // The walking thread alone (reading from the page cache), or with helper
+    // threads (as when reading waits on the disk).
+    static void threadsData() {
+        QTest::addColumn<bool>("helpersFromTheStart");
+        QTest::newRow("walking thread alone") << false;
+        QTest::newRow("helper threads") << true;
+    }
+
 private Q_SLOTS:
+    void findsEveryDifferenceInWalkOrder_data() { threadsData(); }
+
     void findsEveryDifferenceInWalkOrder() {
+        QFETCH(bool, helpersFromTheStart);
         QTemporaryDir dir;
         const QString bundled = dir.path() + u"/bundled"_s;
         const QString installed = dir.path() + u"/installed"_s;
@@ -105,11 +116,20 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(at(u"f07/m00.py"_s)));
         QVERIFY(QFile::remove(at(u"f07/m36.py"_s)) && QDir().mkpath(at(u"f07/m36.py"_s)));
         QVERIFY(setQuarantineMark(at(u"f12/m01.py"_s)));
+        QVERIFY(setQuarantineMark(at(u"f05"_s)));
+        QVERIFY(QDir(at(u"f09"_s)).removeRecursively());
+        writeFile(at(u"f09"_s), "a file where a folder belongs");
         writeFile(at(u"f18/extra.txt"_s), "theirs");
         writeFile(at(u"zz-extra"_s), "theirs");
-        QStringList expected{u"changed f00/m18sub/m10.py"_s, u"changed f03/m05.py"_s,
-                             u"changed f03/m06.py"_s, u"missing f07/m00.py"_s,
-                             u"wrong type f07/m36.py: is a folder where a file belongs"_s};
+        QStringList expected{
+            u"changed f00/m18sub/m10.py"_s,
+            u"changed f03/m05.py"_s,
+            u"changed f03/m06.py"_s,
+            u"quarantined f05"_s,
+            u"missing f07/m00.py"_s,
+            u"wrong type f07/m36.py: is a folder where a file belongs"_s,
+            u"wrong type f09: is a file where a folder belongs"_s,
+        };
 #ifndef _WIN32
         QVERIFY(QFile::remove(at(u"f10/m20.py"_s)) &&
                 QFile::link(u"m19.py"_s, at(u"f10/m20.py"_s)));
@@ -132,6 +152,7 @@ private Q_SLOTS:
         expected.append(u"extra zz-extra"_s);
 
         ComparisonRules rules;
+        rules.helpersFromTheStart = helpersFromTheStart;
         rules.mustBeUnmarked = [](const std::string&) { return true; };
         rules.listExtras = true;
         rules.addedAtRoot = {"version.json"};
@@ -141,10 +162,15 @@ private Q_SLOTS:
     }
 
     // A file that cannot be opened is looked at again in its place.
+    void anUnreadableFileIsReportedInItsPlace_data() {
+        threadsData();
+    }
+
     void anUnreadableFileIsReportedInItsPlace() {
 #ifdef _WIN32
         QSKIP("files are made unreadable with mode bits");
 #else
+        QFETCH(bool, helpersFromTheStart);
         QTemporaryDir dir;
         const QString bundled = dir.path() + u"/bundled"_s;
         const QString installed = dir.path() + u"/installed"_s;
@@ -157,8 +183,10 @@ private Q_SLOTS:
 
         QStringList found;
         bool onCallingThread = false;
+        ComparisonRules rules;
+        rules.helpersFromTheStart = helpersFromTheStart;
         const QString skipped = runWithFilePermissionsEnforced(
-            [&] { found = findings(bundled, installed, ComparisonRules(), &onCallingThread); });
+            [&] { found = findings(bundled, installed, rules, &onCallingThread); });
         if (!skipped.isEmpty())
             QSKIP(qPrintable(skipped));
         QCOMPARE(found,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -43,11 +44,12 @@ struct Finding {
 };
 
 // What is wrong with an installed file, given how its content compared with
-// the bundled one's (FileContentComparer::compare()), in the order reported.
+// the bundled one's (FileContentComparer::compare()) and whether it carries
+// a mark it must not, in the order reported.
 void fileFindings(const std::string& installed, const ItemStatus& source, const ItemStatus& target,
-                  int outcome, bool mustBeUnmarked, bool mustBeRunnable,
+                  int outcome, bool wronglyMarked, bool mustBeRunnable,
                   std::vector<Finding>& findings) {
-    if (mustBeUnmarked && QuarantineAttribute::probeNoFollow(installed.c_str()) >= 0)
+    if (wronglyMarked)
         findings.push_back({Discrepancy::quarantined, installed, QString()});
     if (outcome == -1 || outcome == FileContentComparer::notAFile)
         findings.push_back({Discrepancy::changed, installed, QString()});
@@ -64,8 +66,8 @@ struct Listing {
     std::vector<FolderEntry> entries;
     bool complete = false; // false when the folder could not be listed in full
 
-    explicit Listing(const std::string& path)
-        : folder(std::make_shared<FolderReader>(path)) {
+    explicit Listing(std::shared_ptr<FolderReader> opened)
+        : folder(std::move(opened)) {
         complete = folder->entries(entries) == 0;
         std::sort(entries.begin(), entries.end(),
                   [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
@@ -79,15 +81,25 @@ struct Listing {
     }
 };
 
-// How many threads compare files beside the one that walks the trees. From a
-// cold cache the reads wait on the disk, which answers several at once much
-// sooner than one after the other; with a warm cache they keep two cores busy.
+// How many threads compare files beside the one that walks the trees, once
+// reading turns out to wait on the disk (a cold cache): a disk answers
+// several reads at once much sooner than one after the other. From the page
+// cache one thread reads fastest; more only add work for the system.
 constexpr int helperThreads = 3;
+
+// What comparing a batch of pairs may take when the files come from the page
+// cache: a fixed time per pair and a rate for its bytes, both several times
+// what the slowest reads from memory need. Batches that take longer, several
+// in a row, read from the disk.
+constexpr std::chrono::microseconds cachedTimePerPair{50};
+constexpr std::uint64_t cachedBytesPerMicrosecond = 1000; // 1 GB/s
+constexpr int slowBatchesForHelpers = 3;
 
 // A pair of files, the items of one name in two open folders.
 struct FilePair {
     std::string name;
     std::string relative;
+    std::uint64_t size = 0; // the bundled file's, once compared
     bool mustBeUnmarked = false;
     bool mustBeRunnable = false;
     // Either was no file or could not be opened: the walking thread looks
@@ -102,21 +114,25 @@ void compareFiles(const FolderReader& bundledFolder, const FolderReader& install
                   FilePair& pair, FileContentComparer& contents) {
     ItemStatus source;
     ItemStatus target;
-    const int outcome = contents.compare(bundledFolder, installedFolder, pair.name, source, target);
+    bool marked = false;
+    const int outcome = contents.compare(bundledFolder, installedFolder, pair.name, source, target,
+                                         pair.mustBeUnmarked ? &marked : nullptr);
+    pair.size = source.size;
     if (outcome != 0 && outcome != -1)
         pair.lookAgain = true;
     else
-        fileFindings(installedFolder.path() + "/" + pair.name, source, target, outcome,
-                     pair.mustBeUnmarked, pair.mustBeRunnable, pair.findings);
+        fileFindings(installedFolder.path() + "/" + pair.name, source, target, outcome, marked,
+                     pair.mustBeRunnable, pair.findings);
 }
 
 // Walks the bundled tree and the installed one side by side. The walking
 // thread lists folders and looks at everything that is no pair of plain
 // files; pairs of files that both listings show go, a batch from one folder
-// at a time, to whichever thread is free, helper threads included. Every
-// finding is handed to the report on the walking thread in the order of the
-// walk, through a ring of a fixed number of slots, so memory and open
-// folders stay bounded however large the tree.
+// at a time, into a ring of a fixed number of slots, so memory and open
+// folders stay bounded however large the tree. The walking thread compares
+// the batches itself whenever the ring is full, and when that shows reads
+// waiting on the disk, helper threads compare them too. Every finding is
+// handed to the report on the walking thread in the order of the walk.
 class Comparison {
 public:
     Comparison(const ComparisonRules& rules, const DiscrepancyHandler& report)
@@ -128,6 +144,8 @@ public:
     Comparison& operator=(const Comparison&) = delete;
 
     void run(const std::string& bundled, const std::string& installed) {
+        if (m_rules.helpersFromTheStart)
+            startHelpers();
         item(bundled, installed, std::string());
         publish();
         while (m_head < m_tail) {
@@ -178,9 +196,11 @@ private:
             const int outcome = source.size != target.size
                                     ? -1
                                     : m_contents.compare(bundled.c_str(), installed.c_str());
+            const bool marked = mustBeUnmarked(relative) &&
+                                QuarantineAttribute::probeNoFollow(installed.c_str()) >= 0;
             std::vector<Finding> findings;
-            fileFindings(installed, source, target, outcome, mustBeUnmarked(relative),
-                         mustBeRunnable(relative), findings);
+            fileFindings(installed, source, target, outcome, marked, mustBeRunnable(relative),
+                         findings);
             for (Finding& finding : findings)
                 report(std::move(finding));
             return;
@@ -192,24 +212,45 @@ private:
             if (linkTarget(bundled.c_str()) != linkTarget(installed.c_str()))
                 report({Discrepancy::changed, installed, QString()});
         } else if (source.type == ItemType::folder) {
-            folder(bundled, installed, relative);
+            folders(Listing(std::make_shared<FolderReader>(bundled)),
+                    Listing(std::make_shared<FolderReader>(installed)), relative);
         }
     }
 
-    void folder(const std::string& bundled, const std::string& installed,
-                const std::string& relative) {
-        const Listing ours(bundled);
-        const Listing there(installed);
+    // Folders called name that both listings show, opened through their
+    // open parents: neither is looked up by its path first. When either turns
+    // out to be no folder or cannot be opened, item() looks again and tells
+    // what it is.
+    void listedFolders(const Listing& ours, const Listing& there, const std::string& name,
+                       const std::string& relative) {
+        auto bundled = std::make_shared<FolderReader>(*ours.folder, name);
+        auto installed = std::make_shared<FolderReader>(*there.folder, name);
+        if (bundled->error() != 0 || installed->error() != 0) {
+            item(bundled->path(), installed->path(), relative);
+            return;
+        }
+        if (mustBeUnmarked(relative) && installed->carriesMark())
+            report({Discrepancy::quarantined, installed->path(), QString()});
+        folders(Listing(std::move(bundled)), Listing(std::move(installed)), relative);
+    }
+
+    void folders(const Listing& ours, const Listing& there, const std::string& relative) {
+        const std::string& bundled = ours.folder->path();
+        const std::string& installed = there.folder->path();
         for (const FolderEntry& entry : ours.entries) {
             const FolderEntry* installedEntry = there.complete ? there.find(entry.name) : nullptr;
-            if (entry.type == ItemType::file && installedEntry &&
-                installedEntry->type == ItemType::file) {
+            const ItemType installedType =
+                installedEntry ? installedEntry->type : ItemType::missing;
+            if (entry.type == ItemType::file && installedType == ItemType::file) {
                 files(ours.folder, there.folder, entry.name, childOf(relative, entry.name));
-            } else {
-                publish();
+                continue;
+            }
+            publish();
+            if (entry.type == ItemType::folder && installedType == ItemType::folder)
+                listedFolders(ours, there, entry.name, childOf(relative, entry.name));
+            else
                 item(bundled + "/" + entry.name, installed + "/" + entry.name,
                      childOf(relative, entry.name));
-            }
         }
         publish();
         if (!m_rules.listExtras)
@@ -233,7 +274,7 @@ private:
                const std::shared_ptr<FolderReader>& installedFolder, const std::string& name,
                std::string relative) {
         if (m_lookingAgain) {
-            FilePair pair{name, std::move(relative), false, false, false, {}};
+            FilePair pair{name, std::move(relative), 0, false, false, false, {}};
             pair.mustBeUnmarked = mustBeUnmarked(pair.relative);
             pair.mustBeRunnable = mustBeRunnable(pair.relative);
             compareFiles(*bundledFolder, *installedFolder, pair, m_contents);
@@ -248,7 +289,6 @@ private:
         }
         if (!m_filling) {
             makeRoom();
-            startHelpers();
             Slot& batch = m_slots[m_tail % slotCount];
             batch.bundledFolder = bundledFolder;
             batch.installedFolder = installedFolder;
@@ -376,10 +416,27 @@ private:
         }
         if (!batch)
             return false;
+        const auto start = std::chrono::steady_clock::now();
         compareBatch(*batch, m_contents);
+        if (!m_helpersStarted)
+            startHelpersWhenReadingWaits(*batch, std::chrono::steady_clock::now() - start);
         const std::lock_guard lock(m_mutex);
         batch->done = true;
         return true;
+    }
+
+    // Starts the helpers once several batches in a row took longer than
+    // files from the page cache take.
+    void startHelpersWhenReadingWaits(const Slot& batch, std::chrono::nanoseconds took) {
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < batch.size; ++i)
+            bytes += batch.pairs[i].size;
+        const auto cached =
+            cachedTimePerPair * static_cast<long>(batch.size) +
+            std::chrono::microseconds(static_cast<long>(bytes / cachedBytesPerMicrosecond));
+        m_slowBatches = took > cached ? m_slowBatches + 1 : 0;
+        if (m_slowBatches >= slowBatchesForHelpers)
+            startHelpers();
     }
 
     void waitForHead() {
@@ -425,8 +482,6 @@ private:
         }
     }
 
-    // The helpers start with the first pair of files: a comparison of single
-    // files needs none.
     void startHelpers() {
         if (m_helpersStarted)
             return;
@@ -479,6 +534,7 @@ private:
     int m_waiting = 0;
     bool m_stopping = false;
     bool m_helpersStarted = false;
+    int m_slowBatches = 0; // taken in a row by the walking thread
     std::vector<std::thread> m_helpers;
 };
 

@@ -29,6 +29,11 @@ struct ComparisonRules {
     // Names directly in the root that the installer adds itself and that are
     // therefore no extras (version.json).
     std::vector<std::string> addedAtRoot;
+    // Whether helper threads compare files from the start, rather than once
+    // reading turns out to wait on the disk (a cold cache), where several
+    // reads at once finish much sooner. From the page cache one thread
+    // compares fastest.
+    bool helpersFromTheStart = false;
 };
 
 // Receives each finding: what it is, the installed item's path, and for a

@@ -23,6 +23,8 @@ struct FolderEntry {
 class FolderReader {
 public:
     explicit FolderReader(const std::string& path);
+    // The folder name inside parent, reached through the open parent.
+    FolderReader(const FolderReader& parent, const std::string& name);
     ~FolderReader();
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
@@ -33,6 +35,8 @@ public:
     // Appends the items in the folder ("." and ".." left out), unsorted; call
     // it once. 0, or the error that kept them from being listed in full.
     int entries(std::vector<FolderEntry>& entries);
+    // Whether the open folder carries the quarantine mark (platform/Quarantine.h).
+    bool carriesMark() const;
 
 private:
     friend class FileContentComparer;
@@ -64,12 +68,14 @@ public:
     // unread.
     int compare(const char* first, const char* second);
 
-    // The same for the items called name in two open folders; what the two
-    // files are, as their open files tell, is stored in the statuses when
-    // both opened as regular files. Several threads may use the same folders
+    // The same for the items called name in two open folders. When both
+    // opened as regular files, what they are (as their open files tell) is
+    // stored in the statuses, and with secondMarked whether the second one
+    // carries the quarantine mark. Several threads may use the same folders
     // at once, each with its own comparer.
     int compare(const FolderReader& firstFolder, const FolderReader& secondFolder,
-                const std::string& name, ItemStatus& firstStatus, ItemStatus& secondStatus);
+                const std::string& name, ItemStatus& firstStatus, ItemStatus& secondStatus,
+                bool* secondMarked = nullptr);
 
 private:
     std::unique_ptr<char[]> m_buffers; // both halves

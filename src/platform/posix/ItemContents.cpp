@@ -1,6 +1,7 @@
 #include "platform/ItemContents.h"
 
 #include "PosixFiles.h"
+#include "platform/Quarantine.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -53,7 +54,8 @@ OpenedFile openRegularFile(int folderFd, const char* name) {
 // read: a read that asks for no more than that needs no further one to meet
 // the end. The statuses, when asked for, are set once both files are open.
 int compareFiles(int firstFolder, const char* first, int secondFolder, const char* second,
-                 char* left, ItemStatus* firstStatus, ItemStatus* secondStatus) {
+                 char* left, ItemStatus* firstStatus, ItemStatus* secondStatus,
+                 bool* secondMarked) {
     const OpenedFile a = openRegularFile(firstFolder, first);
     if (a.outcome != 0)
         return a.outcome;
@@ -64,6 +66,8 @@ int compareFiles(int firstFolder, const char* first, int secondFolder, const cha
         *firstStatus = statusFromStat(a.status);
         *secondStatus = statusFromStat(b.status);
     }
+    if (secondMarked)
+        *secondMarked = QuarantineAttribute::probeOpen(b.fd.get()) >= 0;
     if (a.status.st_size != b.status.st_size)
         return -1;
     char* const right = left + chunk;
@@ -84,6 +88,21 @@ int compareFiles(int firstFolder, const char* first, int secondFolder, const cha
     return 0;
 }
 
+// Opens the folder name in the folder folderFd for reading, never through a
+// link; 0 or the error.
+int openFolder(int folderFd, const char* name, DirHandle& dir) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    dir.reset(::fdopendir(fd));
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    return 0;
+}
+
 } // namespace
 
 struct FolderReader::Open {
@@ -93,19 +112,23 @@ struct FolderReader::Open {
 };
 
 FolderReader::FolderReader(const std::string& path)
-    : m_path(path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        m_error = errno;
+    : m_path(path)
+    , m_open(std::make_unique<Open>(nullptr)) {
+    m_error = openFolder(AT_FDCWD, path.c_str(), m_open->dir);
+    if (m_error != 0)
+        m_open.reset();
+}
+
+FolderReader::FolderReader(const FolderReader& parent, const std::string& name)
+    : m_path(parent.m_path + "/" + name) {
+    if (!parent.m_open) {
+        m_error = parent.m_error;
         return;
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        m_error = errno;
-        ::close(fd);
-        return;
-    }
-    m_open = std::make_unique<Open>(dir);
+    m_open = std::make_unique<Open>(nullptr);
+    m_error = openFolder(::dirfd(parent.m_open->dir.get()), name.c_str(), m_open->dir);
+    if (m_error != 0)
+        m_open.reset();
 }
 
 FolderReader::~FolderReader() = default;
@@ -123,25 +146,30 @@ int FolderReader::entries(std::vector<FolderEntry>& entries) {
     return errno;
 }
 
+bool FolderReader::carriesMark() const {
+    return m_open && QuarantineAttribute::probeOpen(::dirfd(m_open->dir.get())) >= 0;
+}
+
 FileContentComparer::FileContentComparer()
     : m_buffers(new char[2 * chunk]) {}
 
 FileContentComparer::~FileContentComparer() = default;
 
 int FileContentComparer::compare(const char* first, const char* second) {
-    return compareFiles(AT_FDCWD, first, AT_FDCWD, second, m_buffers.get(), nullptr, nullptr);
+    return compareFiles(AT_FDCWD, first, AT_FDCWD, second, m_buffers.get(), nullptr, nullptr,
+                        nullptr);
 }
 
 int FileContentComparer::compare(const FolderReader& firstFolder, const FolderReader& secondFolder,
                                  const std::string& name, ItemStatus& firstStatus,
-                                 ItemStatus& secondStatus) {
+                                 ItemStatus& secondStatus, bool* secondMarked) {
     for (const FolderReader* folder : {&firstFolder, &secondFolder}) {
         if (!folder->m_open)
             return folder->m_error;
     }
     return compareFiles(::dirfd(firstFolder.m_open->dir.get()), name.c_str(),
                         ::dirfd(secondFolder.m_open->dir.get()), name.c_str(), m_buffers.get(),
-                        &firstStatus, &secondStatus);
+                        &firstStatus, &secondStatus, secondMarked);
 }
 
 std::string linkTarget(const char* path) {

@@ -3,6 +3,7 @@
 #include "Win32Support.h"
 #include "WinFiles.h"
 #include "platform/ItemStatus.h"
+#include "platform/Quarantine.h"
 
 #include <cstdint>
 #include <cstring>
@@ -54,7 +55,7 @@ OpenedFile openPlainFile(const char* path) {
 // read: a read that asks for no more than that needs no further one to meet
 // the end. The statuses, when asked for, are set once both files are open.
 int compareFiles(const char* first, const char* second, char* left, ItemStatus* firstStatus,
-                 ItemStatus* secondStatus) {
+                 ItemStatus* secondStatus, bool* secondMarked) {
     const OpenedFile a = openPlainFile(first);
     if (a.outcome != 0)
         return a.outcome;
@@ -65,6 +66,8 @@ int compareFiles(const char* first, const char* second, char* left, ItemStatus* 
         *firstStatus = a.status;
         *secondStatus = b.status;
     }
+    if (secondMarked)
+        *secondMarked = QuarantineAttribute::probeNoFollow(second) >= 0;
     if (a.status.size != b.status.size)
         return -1;
     char* const right = left + chunk;
@@ -95,6 +98,13 @@ FolderReader::FolderReader(const std::string& path)
     : m_path(path) {
     const ItemStatus status = itemStatus(path.c_str());
     m_error = status.error != 0 ? status.error : status.type != ItemType::folder ? ENOTDIR : 0;
+}
+
+FolderReader::FolderReader(const FolderReader& parent, const std::string& name)
+    : FolderReader(parent.m_path + "/" + name) {}
+
+bool FolderReader::carriesMark() const {
+    return m_error == 0 && QuarantineAttribute::probeNoFollow(m_path.c_str()) >= 0;
 }
 
 FolderReader::~FolderReader() = default;
@@ -131,19 +141,19 @@ FileContentComparer::FileContentComparer()
 FileContentComparer::~FileContentComparer() = default;
 
 int FileContentComparer::compare(const char* first, const char* second) {
-    return compareFiles(first, second, m_buffers.get(), nullptr, nullptr);
+    return compareFiles(first, second, m_buffers.get(), nullptr, nullptr, nullptr);
 }
 
 int FileContentComparer::compare(const FolderReader& firstFolder, const FolderReader& secondFolder,
                                  const std::string& name, ItemStatus& firstStatus,
-                                 ItemStatus& secondStatus) {
+                                 ItemStatus& secondStatus, bool* secondMarked) {
     for (const FolderReader* folder : {&firstFolder, &secondFolder}) {
         if (folder->m_error != 0)
             return folder->m_error;
     }
     return compareFiles((firstFolder.m_path + "/" + name).c_str(),
                         (secondFolder.m_path + "/" + name).c_str(), m_buffers.get(), &firstStatus,
-                        &secondStatus);
+                        &secondStatus, secondMarked);
 }
 
 // Reparse points carry no target that compares as text here; two links
