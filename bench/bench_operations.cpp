@@ -6,18 +6,21 @@
 //                  against `cp -a` into a fresh folder and `sync -f` on it;
 //   upgrade        the install step over an earlier install, against `rm -rf`
 //                  of an earlier copy, `cp -a` and `sync -f`;
-//   verify         `quorvin --verify --xppython3` against `diff -r` of the
-//                  same two trees (the bundled and the installed XPPython3),
-//                  with the page cache warm, and again right after it is
-//                  dropped (writing 3 to /proc/sys/vm/drop_caches, which
-//                  takes root; the cold row says so when it cannot be done);
+//   verify         the check of XPPython3 as the window's Verify and Repair
+//                  run it, and `quorvin --verify --xppython3` (the whole
+//                  program: its start, its log and its settings too), each
+//                  against `diff -r` of the same two trees (the bundled and
+//                  the installed XPPython3), with the page cache warm, and
+//                  again right after it is dropped (writing 3 to
+//                  /proc/sys/vm/drop_caches, which takes root; the cold row
+//                  says so when it cannot be done);
 //   uninstall      the removal of XPPython3, against `rm -rf` and `sync -f`;
 //   checks         the part of an install step before its copy starts (the
 //                  X-Plane folder check, the in-use scan, the free-space check,
 //                  the folder lock), as a share of the whole step.
 //
 // Every round runs each pair, installer and reference in turn, the order
-// swapping from round to round (the short warm verify five times a round);
+// swapping from round to round (the short warm verifies five times a round);
 // the table gives the medians and the median, lowest and highest of the
 // per-run ratios, and beside each the goal.
 // Finally `quorvin --verify --xppython3` runs on an installed tree of M files
@@ -29,6 +32,7 @@
 #include "GeneratedBundle.h"
 
 #include "core/InstallerModel.h"
+#include "core/Maintenance.h"
 #include "core/Step.h"
 #include "core/TaskQueues.h"
 #include "core/XPlaneFolder.h"
@@ -137,8 +141,18 @@ public:
         return elapsedSeconds(timer);
     }
 
+    // The check the window's Verify and Repair run, in this process.
+    double verify() {
+        QuietStdout quiet;
+        QElapsedTimer timer;
+        timer.start();
+        if (!m_model->verifyComponent(Step::installXPPython).matches())
+            die("the install does not match the bundle in", m_xplane);
+        return elapsedSeconds(timer);
+    }
+
     // The program as a user runs it, in a home of its own.
-    ProgramRun verify() const {
+    ProgramRun verifyCommand() const {
         const ProgramRun run = runProgram(
             {m_bundle + u"/quorvin"_s, u"--verify"_s, u"--xppython3"_s, u"--xplane"_s, m_xplane},
             {u"HOME="_s + home(), u"XDG_CONFIG_HOME="_s + home() + u"/.config"_s,
@@ -233,7 +247,8 @@ int main(int argc, char** argv) {
     const auto diff = [&] {
         return runChecked({u"diff"_s, u"-r"_s, source, scene.installed()}, {0, 1});
     };
-    const auto verify = [&] { return scene.verify().seconds; };
+    const auto verify = [&] { return scene.verify(); };
+    const auto verifyCommand = [&] { return scene.verifyCommand().seconds; };
 
     for (int round = 0; round < options.rounds; ++round) {
         const auto flushed = [](const std::function<double()>& operation) {
@@ -243,8 +258,11 @@ int main(int argc, char** argv) {
             };
         };
         timePair(round, flushed(installStep), flushed(copyDurably), pairs[u"fresh"_s]);
-        for (int repeat = 0; repeat < warmRepeats; ++repeat)
+        for (int repeat = 0; repeat < warmRepeats; ++repeat) {
             timePair(round * warmRepeats + repeat, verify, diff, pairs[u"verify warm"_s]);
+            timePair(round * warmRepeats + repeat, verifyCommand, diff,
+                     pairs[u"verify command warm"_s]);
+        }
         if (cold) {
             const auto afterDrop = [&cold](const std::function<double()>& operation) {
                 return [&cold, operation] {
@@ -253,6 +271,8 @@ int main(int argc, char** argv) {
                 };
             };
             timePair(round, afterDrop(verify), afterDrop(diff), pairs[u"verify cold"_s]);
+            timePair(round, afterDrop(verifyCommand), afterDrop(diff),
+                     pairs[u"verify command cold"_s]);
         }
         timePair(round, flushed(installStep), flushed([&] {
                      return runChecked({u"rm"_s, u"-rf"_s, copy}) + copyDurably();
@@ -272,11 +292,16 @@ int main(int argc, char** argv) {
     printRow({"fresh install", "cp -a + sync -f", 1.1}, pairs[u"fresh"_s]);
     printRow({"upgrade", "rm -rf + cp -a + sync -f", 0.7}, pairs[u"upgrade"_s]);
     printRow({"verify, warm cache", "diff -r", 1.0}, pairs[u"verify warm"_s]);
-    if (cold)
+    printRow({"quorvin --verify --xppython3, warm cache", "diff -r", 1.0},
+             pairs[u"verify command warm"_s]);
+    if (cold) {
         printRow({"verify, cold cache", "diff -r", 1.0}, pairs[u"verify cold"_s]);
-    else
+        printRow({"quorvin --verify --xppython3, cold cache", "diff -r", 1.0},
+                 pairs[u"verify command cold"_s]);
+    } else {
         std::printf("| verify, cold cache | - | diff -r: - | - | <= 1.0 x | not measured: the "
                     "page cache cannot be dropped here (/proc/sys/vm/drop_caches takes root) |\n");
+    }
     printRow({"uninstall", "rm -rf + sync -f", 1.0}, pairs[u"uninstall"_s]);
     const Spread share = spreadOf(checkShares);
     std::printf("| checks before the copy, share of an install step | %.0f ms: %.1f %% "
@@ -289,7 +314,7 @@ int main(int argc, char** argv) {
         runChecked({u"rm"_s, u"-rf"_s, copy, work.path() + u"/main"_s});
         Scene large(work.path() + u"/memory"_s, options.rssFiles);
         large.install();
-        const ProgramRun run = large.verify();
+        const ProgramRun run = large.verifyCommand();
         const double megabytes = static_cast<double>(run.peakKiB) / 1024.0;
         std::printf("| peak memory, quorvin --verify --xppython3 on %d files | %.1f MB | | | "
                     "<= 40 MB | %s |\n",
