@@ -37,6 +37,8 @@ public:
     int entries(std::vector<FolderEntry>& entries);
     // Whether the open folder carries the quarantine mark (platform/Quarantine.h).
     bool carriesMark() const;
+    // What the item name in the folder is, never through a link.
+    ItemStatus status(const std::string& name) const;
 
 private:
     friend class FileContentComparer;

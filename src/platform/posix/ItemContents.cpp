@@ -150,6 +150,18 @@ bool FolderReader::carriesMark() const {
     return m_open && QuarantineAttribute::probeOpen(::dirfd(m_open->dir.get())) >= 0;
 }
 
+ItemStatus FolderReader::status(const std::string& name) const {
+    ItemStatus status;
+    struct stat st;
+    if (!m_open)
+        status.error = m_error;
+    else if (::fstatat(::dirfd(m_open->dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        status.error = errno;
+    else
+        status = statusFromStat(st);
+    return status;
+}
+
 FileContentComparer::FileContentComparer()
     : m_buffers(new char[2 * chunk]) {}
 

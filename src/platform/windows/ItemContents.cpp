@@ -103,6 +103,14 @@ FolderReader::FolderReader(const std::string& path)
 FolderReader::FolderReader(const FolderReader& parent, const std::string& name)
     : FolderReader(parent.m_path + "/" + name) {}
 
+ItemStatus FolderReader::status(const std::string& name) const {
+    if (m_error == 0)
+        return itemStatus((m_path + "/" + name).c_str());
+    ItemStatus status;
+    status.error = m_error;
+    return status;
+}
+
 bool FolderReader::carriesMark() const {
     return m_error == 0 && QuarantineAttribute::probeNoFollow(m_path.c_str()) >= 0;
 }
