@@ -18,6 +18,7 @@
 //
 //   bench_install [--files N] [--rounds R] [--rss-files M] [--folder DIR]
 
+#include "BenchSupport.h"
 #include "GeneratedBundle.h"
 
 #include "core/InstallerModel.h"
@@ -26,72 +27,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Options {
-    int files = 10000;
-    int rounds = 5;
-    int rssFiles = 20000;
-    QString folder = QDir::tempPath();
-};
-
-void run(const QString& program, const QStringList& arguments) {
-    if (QProcess::execute(program, arguments) != 0)
-        die("command failed:", program + u' ' + arguments.join(u' '));
-}
-
-void flushEverything() {
-    ::sync();
-}
-
-double elapsedSeconds(const QElapsedTimer& timer) {
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Keeps the log's echo on standard output out of the figures.
-class QuietStdout {
-public:
-    QuietStdout()
-        : m_saved(::dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
 
 struct Figures {
     double cp;
@@ -131,14 +76,14 @@ Figures measure(const QString& work, int files, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         flushEverything();
         timer.start();
-        run(u"rm"_s, {u"-rf"_s, cpTarget});
-        run(u"sync"_s, {u"-f"_s, work});
+        runChecked({u"rm"_s, u"-rf"_s, cpTarget});
+        runChecked({u"sync"_s, u"-f"_s, work});
         if (round > 0)
             rmTimes.push_back(elapsedSeconds(timer));
         flushEverything();
         timer.start();
-        run(u"cp"_s, {u"-a"_s, source, cpTarget});
-        run(u"sync"_s, {u"-f"_s, cpTarget});
+        runChecked({u"cp"_s, u"-a"_s, source, cpTarget});
+        runChecked({u"sync"_s, u"-f"_s, cpTarget});
         cpTimes.push_back(elapsedSeconds(timer));
 
         flushEverything();
@@ -146,7 +91,7 @@ Figures measure(const QString& work, int files, int rounds) {
         install();
         installTimes.push_back(elapsedSeconds(timer));
     }
-    run(u"rm"_s, {u"-rf"_s, cpTarget, xplane, bundle});
+    runChecked({u"rm"_s, u"-rf"_s, cpTarget, xplane, bundle});
     return {median(cpTimes), median(installTimes), rmTimes.empty() ? 0.0 : median(rmTimes)};
 }
 
@@ -164,70 +109,21 @@ long peakMemoryOfHeadlessInstall(const QString& work, int files, int* exitStatus
         die("cannot copy the program to", program);
     QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
 
-    const QByteArray programPath = QFile::encodeName(program);
-    const QByteArray xplanePath = QFile::encodeName(xplane);
-    const QByteArray homeVariable = "HOME=" + QFile::encodeName(home);
-    const QByteArray configVariable = "XDG_CONFIG_HOME=" + QFile::encodeName(home) + "/.config";
     flushEverything();
-    const pid_t child = ::fork();
-    if (child < 0)
-        die("fork failed");
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        char* const argv[] = {
-            const_cast<char*>(programPath.constData()), const_cast<char*>("--install"),
-            const_cast<char*>("--xppython3"),           const_cast<char*>("--xplane"),
-            const_cast<char*>(xplanePath.constData()),  nullptr};
-        char* const envp[] = {const_cast<char*>(homeVariable.constData()),
-                              const_cast<char*>(configVariable.constData()), nullptr};
-        ::execve(programPath.constData(), argv, envp);
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child)
-        die("wait4 failed");
-    *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run(u"rm"_s, {u"-rf"_s, bundle, xplane, home});
-    return usage.ru_maxrss;
-}
-
-Options parseOptions(const QStringList& arguments) {
-    Options options;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& option = arguments.at(i);
-        const QString value = arguments.value(i + 1);
-        bool ok = true;
-        if (option == u"--files"_s)
-            options.files = value.toInt(&ok);
-        else if (option == u"--rounds"_s)
-            options.rounds = value.toInt(&ok);
-        else if (option == u"--rss-files"_s)
-            options.rssFiles = value.toInt(&ok);
-        else if (option == u"--folder"_s)
-            options.folder = value;
-        else
-            ok = false;
-        if (!ok || value.isEmpty()) {
-            std::fprintf(stderr, "usage: bench_install [--files N] [--rounds R] [--rss-files M] "
-                                 "[--folder DIR]   (--rss-files 0 skips the memory run)\n");
-            std::exit(2);
-        }
-        ++i;
-    }
-    return options;
+    const ProgramRun run =
+        runProgram({program, u"--install"_s, u"--xppython3"_s, u"--xplane"_s, xplane},
+                   {u"HOME="_s + home, u"XDG_CONFIG_HOME="_s + home + u"/.config"_s});
+    *exitStatus = run.exitStatus;
+    runChecked({u"rm"_s, u"-rf"_s, bundle, xplane, home});
+    return run.peakKiB;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The model logs under HOME: give it one of its own before Qt looks.
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + u"/.config"_s));
+    const PrivateHome home;
     QCoreApplication app(argc, argv);
-    const Options options = parseOptions(QCoreApplication::arguments());
+    const BenchOptions options = parseBenchOptions(QCoreApplication::arguments(), "bench_install");
     QTemporaryDir work(options.folder + u"/bench-install-XXXXXX"_s);
     if (!work.isValid())
         die("cannot create a working folder in", options.folder);

@@ -5,8 +5,8 @@
 #include "InstallerError.h"
 #include "InstallerModel.h"
 #include "platform/DiskSpace.h"
+#include "platform/ItemContents.h"
 #include "platform/ItemStatus.h"
-#include "platform/TreeWalk.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,9 +19,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-quint64 allocatedBytes(const char* path) {
-    const ItemStatus status = itemStatus(path);
-    return status.error != 0 ? 0 : status.allocated;
+// What everything in the folder takes, links as links. Items are looked up
+// by name in their open folder, never by their whole path.
+quint64 allocatedInside(FolderReader& folder) {
+    std::vector<FolderEntry> entries;
+    folder.entries(entries);
+    quint64 total = 0;
+    for (const FolderEntry& entry : entries) {
+        const ItemStatus status = folder.status(entry.name);
+        if (status.error != 0)
+            continue;
+        total += status.allocated;
+        if (status.type == ItemType::folder) {
+            FolderReader inside(folder, entry.name);
+            total += allocatedInside(inside);
+        }
+    }
+    return total;
 }
 
 // Both sizes in the same units, with as many decimals as it takes to tell
@@ -47,11 +61,10 @@ quint64 sizeOnDisk(const QString& path) {
     if (status.error != 0)
         return 0;
     quint64 total = status.allocated;
-    if (status.type == ItemType::folder)
-        walkTree(native, false, [&total](const TreeItem& item) {
-            total += allocatedBytes(item.path.constData());
-            return true;
-        });
+    if (status.type == ItemType::folder) {
+        FolderReader folder(native.toStdString());
+        total += allocatedInside(folder);
+    }
     return total;
 }
 

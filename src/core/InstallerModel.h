@@ -241,11 +241,14 @@ public:
     void dropQuarantineRecursively(const QString& root);
     // Whether root or one of the first maxScan items below it (at least one) is marked.
     bool hasAnyQuarantine(const QString& root, int maxScan);
-    // Logs how many items under root are marked and lists the first sample of them.
-    void summarizeQuarantine(const QString& root, const QString& label, int sample);
+    // Logs how many items under root are marked and lists the first sample
+    // of them; returns how many.
+    qsizetype summarizeQuarantine(const QString& root, const QString& label, int sample);
     // Removes the mark, making items owner-writable where that is what it
     // takes, then logs what resists (at most maxLog failures) and a recount.
-    void forceClearQuarantine(const QString& root, int maxLog);
+    // With knownClear (a count just made found no mark under root) neither
+    // walk is needed, and only the outcome is logged.
+    void forceClearQuarantine(const QString& root, int maxLog, bool knownClear = false);
 
     // ---- Quarantine helper (install thread; never throw) ----
 

@@ -95,7 +95,8 @@ bool InstallerModel::hasAnyQuarantine(const QString& root, int maxScan) {
     return found;
 }
 
-void InstallerModel::summarizeQuarantine(const QString& root, const QString& label, int sample) {
+qsizetype InstallerModel::summarizeQuarantine(const QString& root, const QString& label,
+                                              int sample) {
     QStringList marked;
     if (const std::optional<QByteArray> native = fileSystemRepresentation(root)) {
         if (isMarked(*native))
@@ -114,10 +115,12 @@ void InstallerModel::summarizeQuarantine(const QString& root, const QString& lab
         logLine(u"  \u2013 %1"_s.arg(shownPath(marked.at(i))));
     if (shown < count)
         logLine(u"  \u2026 %1 more not shown"_s.arg(QString::number(count - shown)));
+    return count;
 }
 
-void InstallerModel::forceClearQuarantine(const QString& root, int maxLog) {
-    const std::optional<QByteArray> native = fileSystemRepresentation(root);
+void InstallerModel::forceClearQuarantine(const QString& root, int maxLog, bool knownClear) {
+    const std::optional<QByteArray> native =
+        knownClear ? std::nullopt : fileSystemRepresentation(root);
     int logged = 0;
 
     // Removes the mark, making the item owner-writable for a second try;

@@ -29,6 +29,11 @@ struct ComparisonRules {
     // Names directly in the root that the installer adds itself and that are
     // therefore no extras (version.json).
     std::vector<std::string> addedAtRoot;
+    // Whether helper threads compare files from the start, rather than once
+    // reading turns out to wait on the disk (a cold cache), where several
+    // reads at once finish much sooner. From the page cache one thread
+    // compares fastest.
+    bool helpersFromTheStart = false;
 };
 
 // Receives each finding: what it is, the installed item's path, and for a
@@ -38,9 +43,14 @@ using DiscrepancyHandler =
     std::function<void(Discrepancy, const std::string& installedPath, const QString& detail)>;
 
 // Compares the installed item with the bundled one, byte by byte and
-// everything below a folder, reading each tree once. Links are compared by
-// their targets and never followed. Memory stays flat in the number of files:
-// only the names of the folders on the current path are held. The bundled
-// item must exist.
+// everything below a folder, reading each tree once: sizes and types are
+// compared before any content is read, and each file is opened once. Links
+// are compared by their targets and never followed. Files may be compared on
+// helper threads, but the rules and the report are called on the calling
+// thread only, and findings come in the order of the walk (names in byte
+// order, a folder's own findings before those inside it). Memory and open
+// folders stay bounded by the depth of the tree: only the listings of the
+// folders on the current path and a fixed number of pairs waiting to be
+// compared are held. The bundled item must exist.
 void compareWithBundle(const std::string& bundled, const std::string& installed,
                        const ComparisonRules& rules, const DiscrepancyHandler& report);

@@ -57,26 +57,32 @@ void InstallerModel::installXPPython3(const std::optional<QString>& xplane) {
     logLine(u"\u2022 Dropping quarantine on XPPython3\u2026"_s);
     logLine(u"\u2022 Dropping quarantine in XPPython3 platform folder(s)\u2026"_s);
     std::optional<QString> target;
+    qsizetype markedInTarget = 0; // by the count made right after the drop
     for (const QString& name : xppython3PlatformFolders) {
         const QString folder = destination + u'/' + name;
         if (!QFileInfo::exists(folder))
             continue;
         dropQuarantineRecursively(folder);
-        summarizeQuarantine(folder, shownPath(u"XPPython3/"_s + name), 12);
-        if (!target)
+        const qsizetype marked = summarizeQuarantine(folder, shownPath(u"XPPython3/"_s + name), 12);
+        if (!target) {
             target = folder;
+            markedInTarget = marked;
+        }
     }
     if (!target) {
         dropQuarantineRecursively(destination);
-        summarizeQuarantine(destination, u"XPPython3"_s, 12);
+        markedInTarget = summarizeQuarantine(destination, u"XPPython3"_s, 12);
         target = destination;
     }
 
+    // Where that count found no mark (links looked at through their
+    // targets, as here), the strong pass and the last look would only walk
+    // the tree again: dropping marks elsewhere never adds one.
     const QString targetName = QFileInfo(*target).fileName();
     logLine(u"\u2022 Clearing quarantine (native, strong) in %1\u2026"_s.arg(targetName));
-    forceClearQuarantine(*target, 20);
+    forceClearQuarantine(*target, 20, markedInTarget == 0);
 
-    if (!hasAnyQuarantine(*target, 5000)) {
+    if (markedInTarget == 0 || !hasAnyQuarantine(*target, 5000)) {
         logLine(u"\u2022 No quarantine left under %1; helper not needed."_s.arg(targetName));
     } else {
         runHelperOn(*target, pluginsFolder);

@@ -21,4 +21,9 @@ int remove(const char* path);
 long probeNoFollow(const char* path);
 int removeNoFollow(const char* path);
 
+#ifndef _WIN32
+// The same for an item open as fd: nothing is looked up by its path again.
+long probeOpen(int fd);
+#endif
+
 } // namespace QuarantineAttribute

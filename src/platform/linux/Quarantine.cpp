@@ -24,4 +24,8 @@ int removeNoFollow(const char* path) {
     return ::lremovexattr(path, name);
 }
 
+long probeOpen(int fd) {
+    return ::fgetxattr(fd, name, nullptr, 0);
+}
+
 } // namespace QuarantineAttribute

@@ -26,6 +26,36 @@ int FileDescriptor::close() {
     return result;
 }
 
+ItemType itemTypeFromMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return ItemType::file;
+    if (S_ISDIR(mode))
+        return ItemType::folder;
+    if (S_ISLNK(mode))
+        return ItemType::link;
+    if (S_ISFIFO(mode))
+        return ItemType::pipe;
+    if (S_ISSOCK(mode))
+        return ItemType::socket;
+    if (S_ISCHR(mode))
+        return ItemType::characterDevice;
+    return ItemType::blockDevice;
+}
+
+ItemType itemTypeFromEntry(unsigned char type) {
+    return type == DT_UNKNOWN ? ItemType::missing : itemTypeFromMode(DTTOIF(type));
+}
+
+ItemStatus statusFromStat(const struct stat& st) {
+    ItemStatus status;
+    status.type = itemTypeFromMode(st.st_mode);
+    status.size = static_cast<std::uint64_t>(st.st_size);
+    status.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    status.permissions = st.st_mode & 07777;
+    status.runnableByOwner = (st.st_mode & S_IXUSR) != 0;
+    return status;
+}
+
 int listDirectory(int dirFd, std::vector<std::string>& names) {
     const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/ItemStatus.h"
+
 #include <dirent.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -38,6 +41,13 @@ struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// What a file type from a mode (S_IFMT bits) or a folder entry (DT_*) is.
+ItemType itemTypeFromMode(mode_t mode);
+ItemType itemTypeFromEntry(unsigned char type);
+
+// The status an lstat() or fstat() answered.
+ItemStatus statusFromStat(const struct stat& st);
 
 // Appends the names in the folder dirFd ("." and ".." left out); 0 or the error met.
 int listDirectory(int dirFd, std::vector<std::string>& names);

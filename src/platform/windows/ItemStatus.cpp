@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "Win32Support.h"
+#include "WinFiles.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ ItemStatus statusOf(const char* path, bool noFollow) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(item.get(), &info))
         return failure(lastErrno());
+    return statusFromInformation(info, noFollow);
+}
+
+} // namespace
+
+ItemStatus statusFromInformation(const BY_HANDLE_FILE_INFORMATION& info, bool noFollow) {
     ItemStatus status;
     // Every reparse point counts as a link: what it leads to is not part of
     // the item, and it is never followed.
@@ -42,8 +49,6 @@ ItemStatus statusOf(const char* path, bool noFollow) {
     }
     return status;
 }
-
-} // namespace
 
 ItemStatus itemStatus(const char* path) {
     return statusOf(path, true);

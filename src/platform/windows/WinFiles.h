@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Win32Support.h"
+#include "platform/ItemStatus.h"
 
 #include <windows.h>
 
@@ -52,6 +53,10 @@ struct ItemInfo {
 };
 // 0 or an errno value.
 int itemInfo(const std::string& path, ItemInfo& info);
+
+// The status an open item's information tells; with noFollow a reparse point
+// counts as a link.
+ItemStatus statusFromInformation(const BY_HANDLE_FILE_INFORMATION& info, bool noFollow);
 
 // The names in a folder ("." and ".." left out), in UTF-8. Names with ':'
 // are left out unless asked for: real NTFS never lists them, while Wine lists
