@@ -243,6 +243,50 @@ private Q_SLOTS:
         QCOMPARE(m_home->logMessages(), expected);
     }
 
+    // The install's single walk: marks go, and the count is what stays marked
+    // afterwards, an item that refuses the removal counted only if it still
+    // carries the mark, a link's target counted but left alone.
+    void dropAndSummarizeCountsWhatStaysMarked() {
+        const QString root = path(u"mac_x64"_s);
+        QVERIFY(QDir().mkpath(root + u"/sub"_s));
+        QVERIFY(setQuarantineMark(root));
+        markedFile(root + u"/XPPython3.xpl"_s);
+        markedFile(root + u"/sub/module.so"_s);
+        QSet<QString> stays;
+        if (stubborn(root + u"/stubborn"_s)) {
+            stays.insert(root + u"/stubborn"_s);
+            // Refuses the removal too, yet carries no mark.
+            writeFile(root + u"/sealed"_s, "x");
+            QVERIFY(setImmutable(root + u"/sealed"_s, true).isEmpty());
+            m_immutable.append(root + u"/sealed"_s);
+        }
+        if (canLink) {
+            markedFile(path(u"outside"_s));
+            link(path(u"outside"_s), root + u"/link"_s);
+            stays.insert(root + u"/link"_s);
+        }
+        ModelUnderTest m = makeModel(m_bundle->bundle());
+
+        QCOMPARE(m->dropAndSummarizeQuarantine(root, u"XPPython3/mac_x64"_s, 12),
+                 qsizetype(stays.size()));
+
+        for (const QString& item : QStringList{root, root + u"/XPPython3.xpl"_s, root + u"/sub/module.so"_s})
+            QVERIFY2(!hasQuarantineMarkItself(item), qPrintable(item));
+        if (canLink)
+            QVERIFY(hasQuarantineMarkItself(path(u"outside"_s)));
+        QStringList lines = m_home->logMessages();
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.takeFirst(),
+                 u"• Quarantine remaining under XPPython3/mac_x64: %1 item(s)"_s.arg(stays.size()));
+        QSet<QString> listed;
+        for (const QString& line : std::as_const(lines))
+            listed.insert(line);
+        QSet<QString> expected;
+        for (const QString& item : std::as_const(stays))
+            expected.insert(u"  – "_s + shown(item));
+        QCOMPARE(listed, expected);
+    }
+
     // As an ordinary user (root without its file capabilities) the owner may
     // not change the attributes of a read-only file: the strong removal makes
     // it owner-writable first, and that permission stays.

@@ -244,6 +244,10 @@ public:
     // Logs how many items under root are marked and lists the first sample
     // of them; returns how many.
     qsizetype summarizeQuarantine(const QString& root, const QString& label, int sample);
+    // dropQuarantineRecursively and summarizeQuarantine in one walk: what
+    // still carries the mark after its removal is what the summary counts.
+    qsizetype dropAndSummarizeQuarantine(const QString& root, const QString& label, int sample);
+    void logQuarantineSummary(const QString& label, const QStringList& marked, int sample);
     // Removes the mark, making items owner-writable where that is what it
     // takes, then logs what resists (at most maxLog failures) and a recount.
     // With knownClear (a count just made found no mark under root) neither

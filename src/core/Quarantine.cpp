@@ -95,18 +95,60 @@ bool InstallerModel::hasAnyQuarantine(const QString& root, int maxScan) {
     return found;
 }
 
+namespace {
+
+// Removes the mark from an item that is no link; true when it still carries
+// one afterwards. A refused removal is checked with a probe, as an item
+// without the mark may refuse it too.
+bool dropMark(const QByteArray& path) {
+    if (removeMark(path))
+        return false;
+    return isMarked(path);
+}
+
+} // namespace
+
+namespace {
+
+// The marked items under root, root first, each counted through its target
+// when it is a link. With drop, the marks go first (never from a link, whose
+// target may lie anywhere), and what still carries one is collected.
+QStringList markedItems(const QString& root, bool drop) {
+    QStringList marked;
+    const std::optional<QByteArray> native = fileSystemRepresentation(root);
+    if (!native)
+        return marked;
+    const auto stillMarked = [drop](const QByteArray& path, bool isLink) {
+        return drop && !isLink ? dropMark(path) : isMarked(path);
+    };
+    if (stillMarked(*native, false))
+        marked.append(root);
+    walkTree(*native, false, [&](const TreeItem& item) {
+        if (stillMarked(item.path, item.isSymlink))
+            marked.append(pathFromBytes(item.path));
+        return true;
+    });
+    return marked;
+}
+
+} // namespace
+
 qsizetype InstallerModel::summarizeQuarantine(const QString& root, const QString& label,
                                               int sample) {
-    QStringList marked;
-    if (const std::optional<QByteArray> native = fileSystemRepresentation(root)) {
-        if (isMarked(*native))
-            marked.append(root);
-        walkTree(*native, false, [&](const TreeItem& item) {
-            if (isMarked(item.path))
-                marked.append(pathFromBytes(item.path));
-            return true;
-        });
-    }
+    const QStringList marked = markedItems(root, false);
+    logQuarantineSummary(label, marked, sample);
+    return marked.size();
+}
+
+qsizetype InstallerModel::dropAndSummarizeQuarantine(const QString& root, const QString& label,
+                                                     int sample) {
+    const QStringList marked = markedItems(root, true);
+    logQuarantineSummary(label, marked, sample);
+    return marked.size();
+}
+
+void InstallerModel::logQuarantineSummary(const QString& label, const QStringList& marked,
+                                          int sample) {
     const qsizetype count = marked.size();
     const qsizetype shown = std::clamp<qsizetype>(sample, 0, count);
     logLine(
@@ -115,7 +157,6 @@ qsizetype InstallerModel::summarizeQuarantine(const QString& root, const QString
         logLine(u"  \u2013 %1"_s.arg(shownPath(marked.at(i))));
     if (shown < count)
         logLine(u"  \u2026 %1 more not shown"_s.arg(QString::number(count - shown)));
-    return count;
 }
 
 void InstallerModel::forceClearQuarantine(const QString& root, int maxLog, bool knownClear) {

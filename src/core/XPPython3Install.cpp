@@ -62,16 +62,15 @@ void InstallerModel::installXPPython3(const std::optional<QString>& xplane) {
         const QString folder = destination + u'/' + name;
         if (!QFileInfo::exists(folder))
             continue;
-        dropQuarantineRecursively(folder);
-        const qsizetype marked = summarizeQuarantine(folder, shownPath(u"XPPython3/"_s + name), 12);
+        const qsizetype marked =
+            dropAndSummarizeQuarantine(folder, shownPath(u"XPPython3/"_s + name), 12);
         if (!target) {
             target = folder;
             markedInTarget = marked;
         }
     }
     if (!target) {
-        dropQuarantineRecursively(destination);
-        markedInTarget = summarizeQuarantine(destination, u"XPPython3"_s, 12);
+        markedInTarget = dropAndSummarizeQuarantine(destination, u"XPPython3"_s, 12);
         target = destination;
     }
 
