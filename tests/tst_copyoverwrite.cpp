@@ -32,28 +32,6 @@ Q_DECLARE_METATYPE(SwapMethod)
 
 namespace {
 
-// Makes a symbolic link; false where the system refuses (Windows without
-// the privilege or developer mode).
-bool makeLink(const QString& target, const QString& link) {
-#ifdef _WIN32
-    const QString resolved = QDir(QFileInfo(link).path()).absoluteFilePath(target);
-    DWORD flags = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-    if (QFileInfo(resolved).isDir())
-        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
-    const std::wstring native = QDir::toNativeSeparators(link).toStdWString();
-    if (!::CreateSymbolicLinkW(native.c_str(),
-                               QDir::toNativeSeparators(target).toStdWString().c_str(), flags))
-        return false;
-    // Wine answers success without making anything.
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-#else
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
-           0;
-#endif
-}
-
 // Takes write access away: the read-only attribute on Windows, the mode
 // elsewhere (for a folder, its content can then not change either).
 void makeReadOnly(const QString& path) {

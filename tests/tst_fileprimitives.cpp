@@ -24,26 +24,6 @@ std::string bytesOf(const QString& path) {
     return pathBytes(path).toStdString();
 }
 
-// Makes a symbolic link; false where the system refuses or (Wine) answers
-// success without making one.
-bool makeLink(const QString& target, const QString& link) {
-#ifdef _WIN32
-    DWORD flags = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-    if (QFileInfo(target).isDir())
-        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
-    const std::wstring native = QDir::toNativeSeparators(link).toStdWString();
-    if (!::CreateSymbolicLinkW(native.c_str(),
-                               QDir::toNativeSeparators(target).toStdWString().c_str(), flags))
-        return false;
-    const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-#else
-    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) ==
-           0;
-#endif
-}
-
 } // namespace
 
 // The system's file primitives against their contract: the answers the

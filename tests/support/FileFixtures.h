@@ -18,6 +18,11 @@ bool setQuarantineMark(const QString& path);
 bool hasQuarantineMarkItself(const QString& path);
 bool setUserAttribute(const QString& path, const QByteArray& name, const QByteArray& value);
 
+// Makes a symbolic link (a relative target is taken from the link's folder);
+// false where the system refuses (Windows without the privilege or developer
+// mode) or, as Wine does, answers success without making one.
+bool makeLink(const QString& target, const QString& link);
+
 // Sets or clears the immutable flag, which stops even root from changing
 // the item or its attributes. Returns an empty text or the reason it failed.
 QString setImmutable(const QString& path, bool on);

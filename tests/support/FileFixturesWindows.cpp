@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <windows.h>
@@ -96,6 +97,21 @@ bool setQuarantineMark(const QString& path) {
 bool hasQuarantineMarkItself(const QString& path) {
     const DWORD attributes = ::GetFileAttributesW(wide(path + u":Zone.Identifier"_s).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+bool makeLink(const QString& target, const QString& link) {
+    const QString resolved = QDir(QFileInfo(link).path()).absoluteFilePath(target);
+    DWORD flags = 0x2; // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    if (QFileInfo(resolved).isDir())
+        flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+    const std::wstring native = QDir::toNativeSeparators(link).toStdWString();
+    if (!::CreateSymbolicLinkW(native.c_str(),
+                               QDir::toNativeSeparators(target).toStdWString().c_str(), flags))
+        return false;
+    // Wine answers success without making anything.
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 QString setImmutable(const QString&, bool) {
